@@ -1,0 +1,25 @@
+#pragma once
+// The catalogue: loading a playlist file into items, classification, filtering and categories.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/app.h"
+
+// Reads the file, replaces the catalogue and reports in status_text. `source_url` is the address
+// the file was downloaded from, when it was (HLS items then play from that address).
+void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
+                        const std::optional<std::string>& source_url = std::nullopt);
+
+// Kind and category of an entry, from its group title.
+std::pair<MediaKind, std::string> classify_group(std::string_view group);
+
+void rebuild_categories(PlayerApp& app);
+void rebuild_filter(PlayerApp& app);
+void select_kind(PlayerApp& app, MediaKind kind);
+void select_category(PlayerApp& app, std::string category);
+
+// Empties items, the derived lists and the three counts, as a failed load does.
+void clear_catalogue(PlayerApp& app);

@@ -1,0 +1,15 @@
+// Orbe: a desktop player for IPTV playlists.
+#include "shell/run_loop.h"
+
+#ifdef _WIN32
+#include <windows.h>
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  run_app();
+  return 0;
+}
+#else
+int main() {
+  run_app();
+  return 0;
+}
+#endif

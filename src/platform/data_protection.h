@@ -1,0 +1,23 @@
+#pragma once
+// Protecting a secret for the current user: CryptProtectData on Windows; on Linux an authenticated
+// cipher (libsodium secretbox) with a random per-user key kept in a 0600 file.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Text that begins every protected field written on this platform; says which scheme wrote it.
+const char* protection_marker();
+
+// Protects bytes; nothing on failure. key_folder is where the Linux key file lives (ignored on
+// Windows), normally the registry's folder.
+std::optional<std::vector<std::uint8_t>> protect_bytes(const std::vector<std::uint8_t>& plain,
+                                                       const std::filesystem::path& key_folder);
+// Unprotects bytes written by protect_bytes; nothing when they cannot be (tampered, other user).
+std::optional<std::vector<std::uint8_t>> unprotect_bytes(const std::vector<std::uint8_t>& sealed,
+                                                         const std::filesystem::path& key_folder);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// Native windows: the main window's handle and the child window that hosts the player's video.
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+enum class NativeWindowKind { Absent, Win32, X11 };
+
+struct NativeWindow {
+  NativeWindowKind kind = NativeWindowKind::Absent;
+  std::uintptr_t handle = 0;   // HWND, or X11 Window
+  void* display = nullptr;     // X11 Display*, unused on Windows
+};
+
+// A plain child window (Win32 "STATIC" control; X11 simple window), created hidden.
+struct ChildWindow {
+  NativeWindowKind kind = NativeWindowKind::Absent;
+  std::uintptr_t handle = 0;
+  void* display = nullptr;
+};
+
+std::optional<ChildWindow> create_child_window(const NativeWindow& parent);
+void show_child_window(const ChildWindow& window, bool visible);
+void move_child_window(const ChildWindow& window, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height);
+void destroy_child_window(const ChildWindow& window);
+// The value mpv takes with --wid: the handle as a signed integer.
+std::int64_t child_window_id(const ChildWindow& window);
+
+}  // namespace platform

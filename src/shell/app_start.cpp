@@ -1,0 +1,26 @@
+#include "catalogue/catalogue.h"
+#include "platform/folders.h"
+#include "playback/player.h"
+#include "shell/frame.h"
+#include "shell/style.h"
+#include "sources/registry.h"
+
+std::unique_ptr<PlayerApp> create_app() {
+  apply_visual_style();
+  auto app = std::make_unique<PlayerApp>();
+  app->playlists = load_registry();
+  if (!app->playlists.empty()) {
+    // Synchronous, before the first frame; nothing is downloaded at start-up.
+    app->selected_playlist = 0;
+    const PlaylistEntry& first = app->playlists.front();
+    load_playlist_file(*app, platform::text_to_path(first.path), first.url);
+  }
+  return app;
+}
+
+void shutdown(PlayerApp& app) {
+  stop_player(app);
+  destroy_video_host(app);
+  // A running job is abandoned: dropping the receiver makes its outcome go nowhere.
+  app.job_receiver.reset();
+}

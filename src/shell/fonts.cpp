@@ -1,0 +1,62 @@
+#include "shell/fonts.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "imgui.h"
+#include "platform/folders.h"
+#include "shell/assets.h"
+#include "shell/style.h"
+
+namespace {
+
+void add_embedded(std::span<const unsigned char> data, bool merge) {
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;  // the bytes live in the program image
+  config.MergeMode = merge;
+  ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
+                                             kTextBody, &config);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> system_fallback_fonts() {
+  std::vector<std::filesystem::path> candidates;
+#ifdef _WIN32
+  std::filesystem::path folder = "C:\\Windows\\Fonts";
+  if (auto windir = platform::env_text("WINDIR")) folder = std::filesystem::path(*windir) / "Fonts";
+  for (const char* name : {"seguisym.ttf", "msyh.ttc", "malgun.ttf", "Nirmala.ttf", "Nirmala.ttc", "leelawui.ttf",
+                           "meiryo.ttc", "simsun.ttc"})
+    candidates.push_back(folder / name);
+#else
+  for (const char* name : {
+           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+           "/usr/share/fonts/truetype/noto/NotoSansCJK-Regular.ttc",
+           "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+           "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+           "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+           "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf",
+           "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+           "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
+       })
+    candidates.push_back(name);
+#endif
+  std::vector<std::filesystem::path> found;
+  for (auto& path : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) found.push_back(path);
+  }
+  return found;
+}
+
+void setup_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  add_embedded(asset_font_text(), false);
+  add_embedded(asset_font_symbols(), true);
+  // Other scripts: the atlas rasterises glyphs on first use, so these only cost the file read.
+  for (const auto& path : system_fallback_fonts()) {
+    ImFontConfig config;
+    config.MergeMode = true;
+    io.Fonts->AddFontFromFileTTF(platform::path_to_text(path).c_str(), kTextBody, &config);
+  }
+}

@@ -1,0 +1,189 @@
+#include <chrono>
+
+#include "catalogue/catalogue.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "playback/player.h"
+#include "shell/frame.h"
+#include "shell/full_screen.h"
+#include "shell/regions.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
+#include "sources/jobs.h"
+#include "sources/registry.h"
+#include "views/views.h"
+
+namespace {
+
+bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
+bool pressed_repeat(ImGuiKey key) { return ImGui::IsKeyPressed(key, true); }
+bool no_modifier() { return ImGui::GetIO().KeyMods == ImGuiMod_None; }
+
+// Step 2: the keyboard table, each row tested in order; several can act in one frame.
+void apply_shortcuts(PlayerApp& app, FrameHost& host) {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (pressed(ImGuiKey_F11)) toggle_full_screen(app, host);
+
+  if (app.full_screen && (pressed(ImGuiKey_Tab) || (pressed(ImGuiKey_M) && no_modifier())))
+    app.panel_shown = !app.panel_shown;
+
+  if ((pressed(ImGuiKey_F) && (io.KeyCtrl || io.KeySuper)) || (pressed(ImGuiKey_Slash) && no_modifier())) {
+    app.focus_search = true;
+    if (app.full_screen) app.panel_shown = true;
+  }
+
+  if (pressed(ImGuiKey_Escape)) {
+    if (!app.search_text.empty()) {
+      app.search_text.clear();
+      rebuild_filter(app);
+      // A text field that is being edited would put its old text back on Escape.
+      ImGui::ClearActiveID();
+    } else if (app.full_screen && app.panel_shown) {
+      app.panel_shown = false;
+    } else if (app.full_screen) {
+      leave_full_screen(app, host);
+    }
+  }
+
+  if (!app.filtered_indices.empty()) {
+    const auto& rows = app.filtered_indices;
+    const bool down = pressed_repeat(ImGuiKey_DownArrow);
+    const bool up = pressed_repeat(ImGuiKey_UpArrow);
+    if (down || up) {
+      if (!app.selected_item) {
+        app.selected_item = rows.front();
+      } else {
+        std::size_t pos = 0;
+        while (pos < rows.size() && rows[pos] != *app.selected_item) ++pos;
+        if (pos < rows.size()) {
+          if (down && pos + 1 < rows.size()) app.selected_item = rows[pos + 1];
+          if (up && pos > 0) app.selected_item = rows[pos - 1];
+        }
+      }
+    }
+  }
+
+  if ((pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)) && app.selected_item)
+    play_item(app, *app.selected_item);
+}
+
+std::optional<float> pointer_x_points() {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
+  return (io.MousePos.x - ImGui::GetMainViewport()->Pos.x) / pixels_per_point();
+}
+
+void central_area(PlayerApp& app, FrameRequests& requests, const ImVec2& content_min, const ImVec2& content_max) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  // The whole content rectangle responds to clicks: one hides an unpinned panel in full screen.
+  ImGui::SetCursorScreenPos(content_min);
+  const ImVec2 size = content_max - content_min;
+  if (size.x > 0 && size.y > 0) {
+    ImGui::SetNextItemAllowOverlap();
+    if (ImGui::InvisibleButton("##central_click", size) && app.full_screen && app.panel_shown && !app.panel_pinned)
+      app.panel_shown = false;
+    ImGui::SetCursorScreenPos(content_min);
+  }
+  // Backdrop.
+  draw->AddRectFilled(content_min, content_max, rgb(10, 10, 10));
+  // Marker strip where the hidden panel can be called back.
+  if (app.full_screen && !app.panel_shown)
+    draw->AddRectFilled(content_min, content_min + pt(16, 100), rgb(80, 140, 240, 40));
+
+  player_area(app, requests);
+
+  const float f = pixels_per_point();
+  const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+  place_video_host(app,
+                   PointRect{(content_min.x - origin.x) / f, (content_min.y - origin.y) / f,
+                             (content_max.x - origin.x) / f, (content_max.y - origin.y) / f},
+                   f);
+}
+
+}  // namespace
+
+void update(PlayerApp& app, FrameHost& host) {
+  FrameRequests requests;
+
+  // 1. The current job's outcome.
+  poll_playlist_job(app);
+  // 2. Keyboard shortcuts.
+  apply_shortcuts(app, host);
+  // 3. The full-screen pointer watch.
+  watch_pointer(app, pointer_x_points());
+  // 4. The player monitor.
+  if (app.player_process) monitor_player(app);
+  // 5. The video host window, once the main window's handle is known.
+  if (!app.video_host) create_video_host(app, host.native_window);
+
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  RegionLayout layout(viewport->Pos, viewport->Size);
+
+  // 6. Top panel.
+  if (!app.full_screen) {
+    layout.begin_top("##top_panel", Margins{8, 8, 8, 8}, 20);
+    top_bar(app, host, requests);
+    layout.end();
+    if (requests.picked_playlist && *requests.picked_playlist < app.playlists.size())
+      select_playlist(app, *requests.picked_playlist);
+  }
+
+  // 7. Status line.
+  if (!app.full_screen) {
+    layout.begin_bottom("##status_panel", Margins{6, 6, 6, 6}, 20);
+    label(app.status_text, 12.0f, rgb(160, 160, 160));
+    layout.end();
+  }
+
+  // 8. Channel panel.
+  if (!app.full_screen || app.panel_shown) {
+    layout.begin_left("##channel_panel", Margins{8, 8, 2, 2}, SidePanelLimits{390, 300, 540});
+    if (app.full_screen) full_screen_header(app);
+    channel_panel(app, requests);
+    layout.end();
+    if (requests.selection_request) app.selected_item = *requests.selection_request;
+    if (requests.play_request) play_item(app, *requests.play_request);
+  }
+
+  // 9. Central area.
+  layout.begin_central("##central_panel", Margins{8, 8, 8, 8});
+  central_area(app, requests, layout.content_min(), layout.content_max());
+  layout.end();
+  if (requests.retry_request) play_item(app, *requests.retry_request);
+
+  // 10. The add-playlist window over a dimmed interface.
+  if (app.show_add_window) {
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##dim_layer", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
+    ImGui::GetWindowDrawList()->AddRectFilled(viewport->Pos, viewport->Pos + viewport->Size, rgb(0, 0, 0, 175));
+    ImGui::End();
+
+    if (pressed(ImGuiKey_Escape)) {
+      app.show_add_window = false;
+      app.playlist_busy = false;
+    } else {
+      ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowSize(pt(480, 320), ImGuiCond_Always);
+      ImGui::Begin("➕ Adicionar Nova Playlist###add_playlist_window", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoSavedSettings);
+      add_playlist_window(app, host);
+      ImGui::End();
+    }
+  }
+
+  // 11. Frames on demand.
+  bool connecting = false;
+  if (app.player_process && app.play_started_at) {
+    const std::chrono::duration<float> age = app.now() - *app.play_started_at;
+    connecting = age.count() <= 2.5f;
+  }
+  host.redraw_requested = connecting || app.playlist_busy;
+}

@@ -1,0 +1,73 @@
+#include "shell/full_screen.h"
+
+#include <chrono>
+
+#include "imgui.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
+
+void toggle_full_screen(PlayerApp& app, FrameHost& host) {
+  app.full_screen = !app.full_screen;
+  if (host.set_full_screen) host.set_full_screen(app.full_screen);
+}
+
+void leave_full_screen(PlayerApp& app, FrameHost& host) {
+  app.full_screen = false;
+  if (host.set_full_screen) host.set_full_screen(false);
+}
+
+void watch_pointer(PlayerApp& app, std::optional<float> pointer_x) {
+  if (!app.full_screen) {
+    app.panel_shown = false;
+    app.pointer_away_since.reset();
+    return;
+  }
+  if (!pointer_x) return;
+  const float x = *pointer_x;
+  if (app.panel_shown) {
+    if (app.panel_pinned) return;
+    if (x <= kReachLimit) {
+      app.pointer_away_since.reset();
+      return;
+    }
+    const auto now = app.now();
+    if (!app.pointer_away_since) {
+      app.pointer_away_since = now;
+      return;
+    }
+    const std::chrono::duration<float> away = now - *app.pointer_away_since;
+    if (away.count() > kHideDelaySeconds) {
+      app.panel_shown = false;
+      app.pointer_away_since.reset();
+    }
+    return;
+  }
+  if (x <= kRevealEdge) {
+    app.panel_shown = true;
+    app.pointer_away_since.reset();
+  }
+}
+
+void full_screen_header(PlayerApp& app) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const char* pin = app.panel_pinned ? "📌 Fixado" : "📌 Fixar";
+  const char* hide = "✕ Ocultar";
+  const float row_top = ImGui::GetCursorPosY();
+  const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+  label("📺 Menu & Canais", kTextHeading, ImGui::GetColorU32(ImGuiCol_Text));
+  const float heading_height = ImGui::GetItemRectSize().y;
+
+  // Right to left: "✕ Ocultar" at the far right, the pin to its left, vertically centred.
+  const float hide_width = ImGui::CalcTextSize(hide).x + style.FramePadding.x * 2;
+  const float pin_width = ImGui::CalcTextSize(pin).x + style.FramePadding.x * 2;
+  const float button_height = ImGui::GetFrameHeight();
+  const float y = row_top + (heading_height - button_height) * 0.5f;
+  ImGui::SameLine(right - hide_width - style.ItemSpacing.x - pin_width);
+  ImGui::SetCursorPosY(y);
+  if (ImGui::Button(pin)) app.panel_pinned = !app.panel_pinned;
+  ImGui::SameLine(right - hide_width);
+  ImGui::SetCursorPosY(y);
+  if (ImGui::Button(hide)) app.panel_shown = false;
+  ImGui::SetCursorPosY(row_top + heading_height + style.ItemSpacing.y);
+  ImGui::Separator();
+}

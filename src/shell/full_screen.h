@@ -1,0 +1,17 @@
+#pragma once
+// Full-screen mode and the auto-hiding channel panel.
+#include <optional>
+
+#include "shell/app.h"
+#include "shell/frame.h"
+
+constexpr float kRevealEdge = 35.0f;
+constexpr float kReachLimit = 540.0f;
+constexpr float kHideDelaySeconds = 1.2f;
+
+void toggle_full_screen(PlayerApp& app, FrameHost& host);
+void leave_full_screen(PlayerApp& app, FrameHost& host);
+// The pointer rule; `pointer_x` is absent when the pointer is outside the window.
+void watch_pointer(PlayerApp& app, std::optional<float> pointer_x);
+// The header row drawn first in the channel panel in full-screen mode.
+void full_screen_header(PlayerApp& app);

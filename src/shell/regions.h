@@ -1,0 +1,44 @@
+#pragma once
+// The window's regions: top and bottom strips, a resizable left side panel and the central area
+// that takes what is left. Each region is a borderless Dear ImGui window with a fixed id, laid out
+// in the order its begin_ call comes, each taking its strip from the space still free.
+#include "imgui.h"
+
+struct Margins {
+  float left = 8, right = 8, top = 8, bottom = 8;  // points
+};
+
+struct SidePanelLimits {
+  float default_width = 390;  // points
+  float min_width = 300;
+  float max_width = 540;
+};
+
+class RegionLayout {
+ public:
+  // The whole area of the main window, in Dear ImGui coordinates.
+  RegionLayout(ImVec2 origin, ImVec2 size);
+
+  void begin_top(const char* id, Margins margins, float min_height_points);
+  void begin_bottom(const char* id, Margins margins, float min_height_points);
+  void begin_left(const char* id, Margins margins, SidePanelLimits limits);
+  void begin_central(const char* id, Margins margins);
+  // Ends the region begun last.
+  void end();
+
+  // The content rectangle (inside the margins) of the region begun last.
+  ImVec2 content_min() const { return content_min_; }
+  ImVec2 content_max() const { return content_max_; }
+  // The rectangle still free for the next regions.
+  ImVec2 free_min() const { return free_min_; }
+  ImVec2 free_max() const { return free_max_; }
+
+ private:
+  enum class Kind { None, Top, Bottom, Left, Central };
+  void begin_window(const char* id, Margins margins, int extra_flags);
+
+  ImVec2 free_min_, free_max_;
+  ImVec2 content_min_, content_max_;
+  Kind current_ = Kind::None;
+  SidePanelLimits limits_{};
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Opens the main window and runs the frame loop until it closes. Returns the process exit code.
+int run_app();

@@ -1,0 +1,52 @@
+#include "shell/widgets.h"
+
+#include <cmath>
+
+#include "imgui_internal.h"
+#include "shell/item_hooks.h"
+#include "shell/style.h"
+
+void label(std::string_view text) {
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  record_label(text.data(), text.data() + text.size());
+}
+
+void label(std::string_view text, float size_points, ImU32 colour) {
+  ImGui::PushFont(nullptr, size_points);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  label(text);
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+void space(float points) {
+  // The gap comes on top of the usual item spacing, as between any two items.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->DC.LayoutType == ImGuiLayoutType_Horizontal) {
+    ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + pt(points));
+  } else {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points));
+  }
+}
+
+void spinner(float size_points, ImU32 colour) {
+  const float size = size_points > 0 ? pt(size_points) : ImGui::GetTextLineHeight();
+  if (colour == 0) colour = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(size, size));
+  if (!ImGui::IsItemVisible()) return;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const float radius = size * 0.5f - pt(1.5f);
+  const ImVec2 centre(pos.x + size * 0.5f, pos.y + size * 0.5f);
+  const auto t = static_cast<float>(ImGui::GetTime());
+  const float start = t * 5.0f;
+  const float sweep = 1.5f + std::sin(t * 2.0f) * 1.0f + 1.0f;
+  const int segments = 24;
+  draw->PathClear();
+  for (int i = 0; i <= segments; ++i) {
+    const float a = start + sweep * static_cast<float>(i) / static_cast<float>(segments);
+    draw->PathLineTo(ImVec2(centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius));
+  }
+  draw->PathStroke(colour, 0, pt(2.0f));
+  record_label("spinner", nullptr);
+}

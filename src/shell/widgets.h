@@ -1,0 +1,16 @@
+#pragma once
+// Small widgets Dear ImGui lacks, and the label helpers every view draws its texts with.
+#include <string_view>
+
+#include "imgui.h"
+
+// A plain label (theme text colour), recorded for the tests.
+void label(std::string_view text);
+// A label in a text size (points) and colour.
+void label(std::string_view text, float size_points, ImU32 colour);
+
+// The animated busy indicator; `size_points` is its diameter. Asks for the next frame itself.
+void spinner(float size_points = 0.0f, ImU32 colour = 0);
+
+// Space in the layout direction, in points.
+void space(float points);

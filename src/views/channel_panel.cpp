@@ -1,0 +1,4 @@
+#include "views/views.h"
+
+// Placeholder until the channel panel lands.
+void channel_panel(PlayerApp&, FrameRequests&) {}

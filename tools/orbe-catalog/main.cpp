@@ -1,0 +1,2 @@
+// Placeholder until the catalogue tool lands.
+int main() { return 0; }

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine to build and test Orbe:
+#  1. installs the Debian packages the build, the program and the tests use (sudo when not root);
+#  2. fetches the Debian source packages we compile ourselves (Dear ImGui 1.92.x, and GLFW 3.4 for
+#     the Windows build) into third_party/, without touching the machine's apt configuration.
+# Safe to run again: each step is skipped when its result is already there.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+third="$here/third_party"
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev xz-utils
+  clang libclang-rt-14-dev clang-format
+  libglfw3-dev libxrandr-dev libx11-dev libgl-dev libstb-dev libsodium-dev
+  libgtest-dev googletest
+  fonts-dejavu-core fonts-symbola unicode-data
+  curl mpv zenity
+  xvfb xdotool imagemagick x11-utils ffmpeg python3
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 zip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "==> Instalando pacotes: ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# ---- Debian source packages -------------------------------------------------------------
+# The mirror is the one this machine already uses for Debian; no host is named here.
+mirror=""
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -r "$f" ] || continue
+  while read -r uri; do
+    case "$uri" in
+      *security*) ;;
+      http://*/debian|https://*/debian|http://*/debian/|https://*/debian/) mirror=${uri%/}; break ;;
+    esac
+  done < <(grep -hoE '(https?://[^ ]+)' "$f" | grep -v '^#')
+  [ -n "$mirror" ] && break
+done
+if [ -z "$mirror" ]; then
+  echo "ERRO: não encontrei um espelho Debian na configuração do apt (/etc/apt/sources.list*)." >&2
+  exit 1
+fi
+
+apt_dir="$third/.apt"
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+          -o "Dir::State::status=/var/lib/dpkg/status" -o "APT::Sandbox::User=root")
+
+fetch_source() {  # package, version-pattern (grep -E), target folder name
+  local pkg=$1 pattern=$2 target=$3
+  if [ -f "$third/$target/.fetched" ]; then return 0; fi
+  local version
+  version=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}' \
+            | grep -E "$pattern" | sort -V | tail -n 1 || true)
+  if [ -z "$version" ]; then
+    echo "ERRO: o pacote-fonte Debian '$pkg' com versão $pattern não foi encontrado em $mirror." >&2
+    exit 1
+  fi
+  echo "==> Baixando o pacote-fonte $pkg $version"
+  local work="$apt_dir/src-$pkg"
+  rm -rf "$work" "$third/$target"
+  mkdir -p "$work"
+  (cd "$work" && apt-get "${apt_opts[@]}" source --download-only "$pkg=$version" >/dev/null)
+  (cd "$work" && dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+  mv "$work/unpacked" "$third/$target"
+  rm -rf "$work"
+  echo "$pkg $version" > "$third/$target/.fetched"
+}
+
+if [ ! -f "$third/imgui/.fetched" ] || [ ! -f "$third/glfw/.fetched" ]; then
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/none"
+  cat > "$apt_dir/sources.list" <<EOT
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror testing main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror sid main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror stable main
+EOT
+  apt-get "${apt_opts[@]}" update -q >/dev/null
+  fetch_source imgui '^1\.92\.' imgui
+  fetch_source glfw3 '^3\.4(-|\+|$)' glfw
+fi
