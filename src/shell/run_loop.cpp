@@ -39,6 +39,7 @@
 #include "shell/assets.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
+#include "shell/state_report.h"
 #include "shell/style.h"
 #include "sources/jobs.h"
 
@@ -175,6 +176,7 @@ int run_app() {
     return platform::open_file_dialog(platform::FileFilter{"Playlists M3U", {"m3u", "m3u8"}});
   };
 
+  StateReporter reporter;
   int settle = kSettleFrames;
   auto last_frame = std::chrono::steady_clock::now();
   while (!glfwWindowShouldClose(window)) {
@@ -209,6 +211,11 @@ int run_app() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+
+    WindowFacts facts;
+    glfwGetWindowSize(window, &facts.width, &facts.height);
+    facts.full_screen_window = glfwGetWindowMonitor(window) != nullptr;
+    reporter.after_frame(*app, facts);
   }
 
   set_job_wake_hook(nullptr);

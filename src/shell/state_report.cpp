@@ -1,0 +1,100 @@
+#include "shell/state_report.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/folders.h"
+
+namespace {
+
+void json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void field(std::string& out, const char* name) {
+  if (out.size() > 1) out.push_back(',');
+  json_string(out, name);
+  out.push_back(':');
+}
+
+}  // namespace
+
+std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
+  std::string out = "{";
+  field(out, "status");
+  json_string(out, app.status_text);
+  field(out, "full_screen");
+  out += app.full_screen ? "true" : "false";
+  field(out, "full_screen_window");
+  out += window.full_screen_window ? "true" : "false";
+  field(out, "panel_shown");
+  out += app.panel_shown ? "true" : "false";
+  field(out, "window");
+  out += "[" + std::to_string(window.width) + "," + std::to_string(window.height) + "]";
+  field(out, "playlists");
+  out += std::to_string(app.playlists.size());
+  field(out, "items");
+  out += std::to_string(app.items.size());
+  field(out, "filtered");
+  out += std::to_string(app.filtered_indices.size());
+  field(out, "search");
+  json_string(out, app.search_text);
+  field(out, "show_add_window");
+  out += app.show_add_window ? "true" : "false";
+  field(out, "add_error");
+  if (app.add_error)
+    json_string(out, *app.add_error);
+  else
+    out += "null";
+  field(out, "player");
+  out += app.player_process ? "true" : "false";
+  field(out, "attempt");
+  out += std::to_string(app.attempt);
+  field(out, "player_error");
+  if (app.player_error)
+    json_string(out, *app.player_error);
+  else
+    out += "null";
+  field(out, "video_host");
+  out += app.video_host ? "true" : "false";
+  field(out, "host_rect");
+  if (app.host_rect)
+    out += "[" + std::to_string(app.host_rect->x) + "," + std::to_string(app.host_rect->y) + "," +
+           std::to_string(app.host_rect->width) + "," + std::to_string(app.host_rect->height) + "]";
+  else
+    out += "null";
+  out += "}";
+  return out;
+}
+
+StateReporter::StateReporter() {
+  if (auto value = platform::env_text("ORBE_STATE_FILE")) path_ = *value;
+}
+
+void StateReporter::after_frame(const PlayerApp& app, const WindowFacts& window) {
+  if (path_.empty()) return;
+  std::string line = state_summary(app, window);
+  if (line == last_) return;
+  last_ = line;
+  std::ofstream out(platform::text_to_path(path_), std::ios::app | std::ios::binary);
+  out << line << '\n';
+}
