@@ -128,6 +128,11 @@ void set_full_screen(GLFWwindow* window, WindowedPlacement& placement, bool on) 
   }
 }
 
+// Set by GLFW when the window moves to a display of another scale; applied before the next frame.
+bool g_scale_changed = false;
+
+void on_content_scale(GLFWwindow*, float, float) { g_scale_changed = true; }
+
 double refresh_interval(GLFWwindow* window) {
   GLFWmonitor* monitor = glfwGetWindowMonitor(window);
   if (monitor == nullptr) monitor = monitor_of(window);
@@ -167,6 +172,7 @@ int run_app() {
   setup_fonts();
 
   std::unique_ptr<PlayerApp> app = create_app();
+  glfwSetWindowContentScaleCallback(window, on_content_scale);
   set_job_wake_hook([] { glfwPostEmptyEvent(); });
 
   WindowedPlacement placement;
@@ -194,6 +200,15 @@ int run_app() {
     }
     last_frame = std::chrono::steady_clock::now();
 
+    if (g_scale_changed) {
+      // Fonts are rasterised for the new factor on demand; sizes and the style follow it.
+      g_scale_changed = false;
+      glfwGetWindowContentScale(window, &scale_x, &scale_y);
+      set_pixels_per_point(scale_x);
+      apply_visual_style();
+      glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(kMinWidth * scale_x)),
+                              static_cast<int>(std::lround(kMinHeight * scale_y)), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

@@ -10,8 +10,10 @@ float pixels_per_point() { return g_pixels_per_point; }
 ImVec4 rgb4(int r, int g, int b, int a) { return ImGui::ColorConvertU32ToFloat4(rgb(r, g, b, a)); }
 
 void apply_visual_style() {
-  ImGui::StyleColorsDark();
+  // From the toolkit's defaults each time, so that a change of display scale applies cleanly.
   ImGuiStyle& s = ImGui::GetStyle();
+  s = ImGuiStyle();
+  ImGui::StyleColorsDark(&s);
   ImVec4* c = s.Colors;
 
   const ImVec4 panel = rgb4(27, 27, 27);
@@ -72,6 +74,7 @@ void apply_visual_style() {
   s.PopupBorderSize = 1;
   s.SeparatorTextBorderSize = 1;
   s.WindowTitleAlign = ImVec2(0.0f, 0.5f);
+  s.WindowMinSize = ImVec2(1, 1);  // strips may be as low as their 20-point minimum
   s.FontSizeBase = kTextBody;
   s.ScaleAllSizes(pixels_per_point());
   s.FontScaleDpi = pixels_per_point();
