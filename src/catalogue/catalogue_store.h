@@ -1,11 +1,57 @@
 #pragma once
 // Storage behind the texts of PlayerApp::items, plus the per-load search index.
 // Replaced as a whole together with the item list by every load.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-struct CatalogueStore {
-  // Blocks of text that MediaItem views point into; a block never moves once written.
+struct MediaItem;
+
+// Append-only text storage in large blocks; a text never moves once written, so views into it
+// stay valid until the store is dropped.
+struct TextArena {
   std::vector<std::unique_ptr<char[]>> blocks;
+  char* cursor = nullptr;
+  std::size_t room = 0;         // bytes left after cursor in the current block
+  std::size_t block_size = 0;   // size of the next block (set by the loader from the file size)
+};
+
+// Lower-cased names of the items of one kind, for the search: each name followed by '\n', in
+// item order, spread over blocks that each hold whole names.
+struct NameChunk {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  std::uint32_t first = 0;  // position, among the kind's items, of the chunk's first name
+};
+
+struct KindIndex {
+  std::vector<std::uint32_t> items;            // indices into PlayerApp::items, ascending
+  std::vector<NameChunk> chunks;               // their lower-cased names
+  std::vector<std::uint32_t> name_ends;        // per item of the kind: end of its name in its chunk
+  std::vector<std::uint32_t> category_counts;  // per category id: items of this kind
+};
+
+struct CatalogueStore {
+  TextArena text;
+
+  // The search index, valid only for the exact item list it was built with (checked by
+  // the identity below before every use; a list built any other way is filtered by a plain scan).
+  bool indexed = false;
+  const MediaItem* indexed_items = nullptr;
+  std::size_t indexed_count = 0;
+  const char* indexed_first_name = nullptr;
+  const char* indexed_last_name = nullptr;
+
+  std::array<KindIndex, 3> kinds;
+  std::vector<std::uint32_t> item_category;       // category id of every item
+  std::vector<std::string_view> category_text;    // by id
+  std::vector<std::string> category_lower;        // by id
+  std::vector<std::uint32_t> category_order;      // ids in ascending byte order of their text
+  std::unordered_map<std::string_view, std::uint32_t> category_id;
 };

@@ -9,23 +9,32 @@ enum class NativeWindowKind { Absent, Win32, X11 };
 
 struct NativeWindow {
   NativeWindowKind kind = NativeWindowKind::Absent;
-  std::uintptr_t handle = 0;   // HWND, or X11 Window
-  void* display = nullptr;     // X11 Display*, unused on Windows
+  std::uintptr_t handle = 0;  // HWND, or X11 Window
+  void* display = nullptr;    // X11 Display*, unused on Windows
 };
 
 // A plain child window (Win32 "STATIC" control; X11 simple window), created hidden.
+// The operations below act only on a window of this platform's kind; any other is left alone.
 struct ChildWindow {
   NativeWindowKind kind = NativeWindowKind::Absent;
   std::uintptr_t handle = 0;
   void* display = nullptr;
 };
 
+// Nothing when the parent is not a window of this platform's kind, or the system refuses.
 std::optional<ChildWindow> create_child_window(const NativeWindow& parent);
 void show_child_window(const ChildWindow& window, bool visible);
+// Position and size in physical pixels of the parent's client area. X11 cannot take an empty or
+// oversized window, so there the values are brought into the protocol's range first.
 void move_child_window(const ChildWindow& window, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height);
 void destroy_child_window(const ChildWindow& window);
 // The value mpv takes with --wid: the handle as a signed integer.
 std::int64_t child_window_id(const ChildWindow& window);
+
+// Windows: when the keyboard focus sits in the child window or in a window inside it (the
+// player's own), gives it back to the parent, so that our shortcuts keep working. Elsewhere the
+// player is told to leave the keyboard alone and there is nothing to do.
+void reclaim_keyboard_focus(const ChildWindow& window);
 
 }  // namespace platform

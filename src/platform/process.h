@@ -24,11 +24,20 @@ enum class StdinMode {
   Data,     // the child reads SpawnRequest::stdin_data, then end of file
 };
 
+enum class OutputMode {
+  Inherit,  // the child writes to our standard output / error
+  Null,     // the child's output is thrown away (/dev/null or NUL)
+};
+
 struct SpawnRequest {
-  std::string program;             // a path, or a bare name looked up in PATH
-  std::vector<std::string> args;   // arguments after the program name, each passed as one
+  // A path, or a bare name found by the system's program search (PATH; on Windows the usual
+  // CreateProcessW search, which also adds ".exe").
+  std::string program;
+  std::vector<std::string> args;  // arguments after the program name, each passed as one
   StdinMode stdin_mode = StdinMode::Inherit;
-  std::string stdin_data;          // for StdinMode::Data
+  std::string stdin_data;  // for StdinMode::Data; written from a helper thread, so any size is fine
+  OutputMode stdout_mode = OutputMode::Inherit;
+  OutputMode stderr_mode = OutputMode::Inherit;
 };
 
 // On failure, the system's description: "<message> (os error N)".
@@ -43,19 +52,29 @@ struct PollFailed {
 };
 using PollResult = std::variant<StillRunning, Exited, PollFailed>;
 
-// Non-blocking: has the child ended? Once it returns Exited the process is reaped.
+// Non-blocking: has the child ended? Once it returns Exited the POSIX child is reaped (ask no
+// more); a Win32 child keeps its handles until release_process.
 PollResult poll_process(ChildProcess& process);
 
 // Blocks until the child ends; returns its exit status, or the description of the failure.
 std::variant<int, std::string> wait_process(ChildProcess& process);
 
 // Asks the system to end the child (TerminateProcess(h, 1) / SIGTERM) without waiting for it, and
-// releases the handles; a POSIX child is reaped in the background so it never lingers as a zombie.
-// Errors are ignored. The ChildProcess is empty afterwards.
+// releases the handles. A POSIX child is reaped in the background so it never lingers as a zombie,
+// and is killed (SIGKILL) if it has not ended a short grace period after SIGTERM. Errors are
+// ignored. The ChildProcess is empty afterwards.
 void terminate_and_release(ChildProcess& process);
 
 // Releases the handles of a child that has been seen to end (poll/wait returned Exited).
 void release_process(ChildProcess& process);
+
+struct CapturedRun {
+  int exit_code = 0;   // as Exited::code
+  std::string output;  // everything the child wrote to its standard output
+};
+// Runs a child to its end with its standard output captured (request.stdout_mode is not used).
+// Blocks; on failure to start, the system's description as for spawn_process.
+std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request);
 
 // "<system message> (os error N)" for a system error code (errno or GetLastError).
 std::string os_error_description(int code);

@@ -1,14 +1,29 @@
 #pragma once
 // Playback: starting mpv for an entry, the attempts and their monitoring, the video host window.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "platform/native_window.h"
 #include "shell/app.h"
 
+// Three attempts per choice; an attempt alive for more than 2.0 s counts as connected.
+inline constexpr std::uint32_t kMaxAttempts = 3;
+inline constexpr float kConnectedAfterSeconds = 2.0f;
+
+// Ends the running player, then starts mpv for items[index] with the current `attempt`.
 void launch_player(PlayerApp& app, std::size_t index);
+// Ends the running player without waiting for it; nothing happens when none runs.
 void stop_player(PlayerApp& app);
+// Starts a fresh series of attempts for items[index]; an index out of range changes nothing.
 void play_item(PlayerApp& app, std::size_t index);
+// Once per frame while a player runs: relaunches an ended attempt, gives up after the third,
+// reveals the video once the attempt has lived long enough.
 void monitor_player(PlayerApp& app);
+
+// Seconds since the current attempt was launched, by `app.now()`, as whole seconds plus
+// nanoseconds in single precision (0 when the clock went backwards); nothing before a launch.
+std::optional<float> seconds_since_launch(const PlayerApp& app);
 
 // A rectangle in toolkit points.
 struct PointRect {
@@ -18,7 +33,15 @@ struct PointRect {
   float bottom = 0;
 };
 
+// Points to physical pixels: each value truncated toward zero, clamped to the 32-bit range, a
+// non-number giving 0. The size is scaled from the difference of the edges.
+HostRect pixel_rect(const PointRect& points, float pixels_per_point);
+
 void create_video_host(PlayerApp& app, const platform::NativeWindow& main_window);
 void place_video_host(PlayerApp& app, const PointRect& content, float pixels_per_point);
 // Shutdown's second step: destroys the window, if any.
 void destroy_video_host(PlayerApp& app);
+
+// Called from a background thread when a player process ends, so that the frame loop can wake
+// and notice it at once rather than with the next input. Null (the default) for none.
+void set_player_wake_hook(void (*hook)());

@@ -6,6 +6,7 @@
 // The native child window into which the player draws its video.
 struct VideoHost {
   platform::ChildWindow window;
+  bool shown = false;  // as last told to the system; the window is created hidden
 };
 
 // A rectangle in physical pixels of the main window's client area.

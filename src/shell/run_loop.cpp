@@ -36,6 +36,7 @@
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
 #include "platform/file_dialog.h"
+#include "playback/player.h"
 #include "shell/assets.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -174,6 +175,7 @@ int run_app() {
   std::unique_ptr<PlayerApp> app = create_app();
   glfwSetWindowContentScaleCallback(window, on_content_scale);
   set_job_wake_hook([] { glfwPostEmptyEvent(); });
+  set_player_wake_hook([] { glfwPostEmptyEvent(); });
 
   WindowedPlacement placement;
   FrameHost host;
@@ -234,6 +236,7 @@ int run_app() {
   }
 
   set_job_wake_hook(nullptr);
+  set_player_wake_hook(nullptr);
   shutdown(*app);
   app.reset();
   ImGui_ImplOpenGL3_Shutdown();

@@ -76,6 +76,8 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
     out += "null";
   field(out, "video_host");
   out += app.video_host ? "true" : "false";
+  field(out, "video_shown");
+  out += app.video_host && app.video_host->shown ? "true" : "false";
   field(out, "host_rect");
   if (app.host_rect)
     out += "[" + std::to_string(app.host_rect->x) + "," + std::to_string(app.host_rect->y) + "," +

@@ -1,10 +1,346 @@
 #include "sources/registry.h"
 
-// Placeholder until the registry lands.
-std::filesystem::path registry_file_path() { return "playlists.txt"; }
-std::vector<PlaylistEntry> load_registry() { return {}; }
-void save_registry(const std::vector<PlaylistEntry>&) {}
-void add_or_update_playlist(PlayerApp&, std::string, std::filesystem::path, std::optional<std::string>) {}
-void rename_playlist(PlayerApp&, std::string) {}
-void remove_playlist(PlayerApp&) {}
-void select_playlist(PlayerApp&, std::size_t) {}
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <utility>
+
+#include "catalogue/catalogue.h"
+#include "platform/data_protection.h"
+#include "platform/folders.h"
+#include "sources/cache.h"
+#include "sources/text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr const char* kFileName = "playlists.txt";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// ---- Base64 (standard alphabet, padded)
+
+std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t n = (std::uint32_t{bytes[at]} << 16) | (std::uint32_t{bytes[at + 1]} << 8) | bytes[at + 2];
+    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 6) & 63]);
+    out.push_back(kBase64Alphabet[n & 63]);
+  }
+  const std::size_t rest = bytes.size() - at;
+  if (rest > 0) {
+    std::uint32_t n = std::uint32_t{bytes[at]} << 16;
+    if (rest == 2) n |= std::uint32_t{bytes[at + 1]} << 8;
+    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
+    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+    out.push_back(rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    const int pad = last ? (text[at + 3] == '=') + (text[at + 2] == '=') : 0;
+    if (pad == 1 && text[at + 2] == '=') return std::nullopt;  // "x=y=" is not Base64
+    std::uint32_t n = 0;
+    for (int k = 0; k < 4 - pad; ++k) {
+      const int v = base64_value(text[at + static_cast<std::size_t>(k)]);
+      if (v < 0) return std::nullopt;
+      n |= static_cast<std::uint32_t>(v) << (18 - 6 * k);
+    }
+    out.push_back(static_cast<std::uint8_t>(n >> 16));
+    if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+    if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
+  }
+  return out;
+}
+
+// ---- The url field
+
+// Where the Linux protection keeps its key: the registry's own folder.
+std::filesystem::path key_folder() {
+  auto folder = registry_file_path().parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::optional<std::string> protect_url(const std::string& url, const std::filesystem::path& keys) {
+  const auto sealed = platform::protect_bytes(std::vector<std::uint8_t>(url.begin(), url.end()), keys);
+  if (!sealed) return std::nullopt;
+  return platform::protection_marker() + base64_encode(*sealed);
+}
+
+// A trimmed, non-empty third field: protected (our marker, then Base64), or a plain address
+// written by an older version.
+std::optional<std::string> read_url_field(std::string_view field, const std::filesystem::path& keys) {
+  const std::string_view marker = platform::protection_marker();
+  if (!field.starts_with(marker)) return std::string(field);
+  const auto sealed = base64_decode(field.substr(marker.size()));
+  if (!sealed) return std::nullopt;
+  const auto plain = platform::unprotect_bytes(*sealed, keys);
+  if (!plain) return std::nullopt;
+  std::string url(plain->begin(), plain->end());
+  if (!sources::is_valid_utf8(url)) return std::nullopt;
+  return url;
+}
+
+// ---- The file
+
+std::vector<PlaylistEntry> parse_registry(std::string_view text, const std::filesystem::path& keys) {
+  std::vector<PlaylistEntry> entries;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+
+    std::vector<std::string_view> pieces;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t bar = line.find('|', from);
+      pieces.push_back(line.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+      if (bar == std::string_view::npos) break;
+      from = bar + 1;
+    }
+    if (pieces.size() < 2) continue;
+
+    PlaylistEntry entry;
+    entry.name = std::string(sources::trim_white_space(pieces[0]));
+    entry.path = std::string(sources::trim_white_space(pieces[1]));
+    if (pieces.size() >= 3) {
+      const std::string_view field = sources::trim_white_space(pieces[2]);
+      if (!field.empty()) entry.url = read_url_field(field, keys);
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::string serialise_registry(const std::vector<PlaylistEntry>& entries, const std::filesystem::path& keys) {
+  std::string text;
+  for (const PlaylistEntry& entry : entries) {
+    text += registry_safe_name(entry.name);
+    text += '|';
+    text += entry.path;
+    // Never in plain text: a url that cannot be protected is left out of the file.
+    if (entry.url) {
+      if (auto field = protect_url(*entry.url, keys)) {
+        text += '|';
+        text += *field;
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+enum class FileRead { Missing, Unreadable, Read };
+
+FileRead read_whole_file(const std::filesystem::path& path, std::string& out) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return FileRead::Missing;
+  if (ec || !std::filesystem::is_regular_file(status)) return FileRead::Unreadable;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FileRead::Unreadable;
+  out.clear();
+  char buffer[16384];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.append(buffer, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return FileRead::Unreadable;
+  return FileRead::Read;
+}
+
+std::string timestamp_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// A file we cannot read as UTF-8 may be the user's own work: it is moved aside, never written
+// over. False when it is still in the way.
+bool set_aside_unreadable(const std::filesystem::path& path) {
+  std::string bytes;
+  const FileRead read = read_whole_file(path, bytes);
+  if (read == FileRead::Missing || (read == FileRead::Read && sources::is_valid_utf8(bytes))) return true;
+  const std::string base = platform::path_to_text(path.filename()) + ".unreadable-" + timestamp_now();
+  for (int n = 0; n < 100; ++n) {
+    const auto target = path.parent_path() / platform::text_to_path(n == 0 ? base : base + "-" + std::to_string(n));
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) || ec) continue;
+    std::filesystem::rename(path, target, ec);
+    return !ec;
+  }
+  return false;
+}
+
+// Writes the bytes and pushes them to the disk before returning.
+bool write_durably(const std::filesystem::path& path, const std::string& bytes) {
+#ifdef _WIN32
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+#ifdef _WIN32
+  ok = ok && _commit(_fileno(file)) == 0;
+#else
+  ok = ok && ::fsync(fileno(file)) == 0;
+#endif
+  return std::fclose(file) == 0 && ok;
+}
+
+void sync_folder([[maybe_unused]] const std::filesystem::path& folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#endif
+}
+
+void load_entry(PlayerApp& app, std::size_t index) {
+  const PlaylistEntry& entry = app.playlists[index];
+  // Copies: the load may not keep references into the registry.
+  const std::filesystem::path path = platform::text_to_path(entry.path);
+  const std::optional<std::string> url = entry.url;
+  load_playlist_file(app, path, url);
+}
+
+}  // namespace
+
+std::string registry_safe_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '|')
+      out += "\xC2\xA6";  // ¦
+    else if (c == '\r' || c == '\n')
+      out.push_back(' ');
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::filesystem::path registry_file_path() {
+  const auto folder = data_folder();
+  return folder.empty() ? std::filesystem::path(kFileName) : folder / kFileName;
+}
+
+std::vector<PlaylistEntry> load_registry() {
+  const auto path = registry_file_path();
+  std::vector<PlaylistEntry> entries;
+  std::string text;
+  if (read_whole_file(path, text) == FileRead::Read && sources::is_valid_utf8(text))
+    entries = parse_registry(text, key_folder());
+  if (!entries.empty()) return entries;
+
+  // First run: a list left in the user's downloads by the installer.
+  const auto profile = platform::user_profile_folder();
+  if (!profile) return entries;
+  const auto seed = *profile / "Downloads" / kSeedFolder / "iptv-master.m3u";
+  std::error_code ec;
+  const auto status = std::filesystem::status(seed, ec);
+  if (ec || !std::filesystem::exists(status)) return entries;
+  entries.push_back(PlaylistEntry{"Lista Principal", platform::path_to_text(seed), std::nullopt});
+  save_registry(entries);
+  return entries;
+}
+
+void save_registry(const std::vector<PlaylistEntry>& entries) {
+  const auto path = registry_file_path();
+  if (!set_aside_unreadable(path)) return;
+  const std::string text = serialise_registry(entries, key_folder());
+  // A complete new file replaces the old one in one step: a crash leaves one or the other.
+  const auto temp = path.parent_path() / platform::text_to_path(std::string(kFileName) + ".tmp-" + unique_suffix());
+  std::error_code ec;
+  if (!write_durably(temp, text)) {
+    std::filesystem::remove(temp, ec);
+    return;
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return;
+  }
+  sync_folder(path.parent_path());
+}
+
+void add_or_update_playlist(PlayerApp& app, std::string name, std::filesystem::path path,
+                            std::optional<std::string> url) {
+  std::string safe_name = registry_safe_name(name);
+  std::string path_text = platform::path_to_text(path);
+  std::size_t index = 0;
+  while (index < app.playlists.size() && app.playlists[index].path != path_text) ++index;
+  if (index < app.playlists.size()) {
+    app.playlists[index].name = std::move(safe_name);
+    app.playlists[index].url = std::move(url);
+  } else {
+    app.playlists.push_back(PlaylistEntry{std::move(safe_name), std::move(path_text), std::move(url)});
+  }
+  save_registry(app.playlists);
+  app.selected_playlist = index;
+  load_entry(app, index);
+}
+
+void rename_playlist(PlayerApp& app, std::string new_name) {
+  if (!app.selected_playlist || *app.selected_playlist >= app.playlists.size()) return;
+  const std::string_view trimmed = sources::trim_white_space(new_name);
+  if (trimmed.empty()) return;
+  app.playlists[*app.selected_playlist].name = registry_safe_name(trimmed);
+  save_registry(app.playlists);
+}
+
+void remove_playlist(PlayerApp& app) {
+  if (!app.selected_playlist || *app.selected_playlist >= app.playlists.size()) return;
+  const std::size_t index = *app.selected_playlist;
+  app.playlists.erase(app.playlists.begin() + static_cast<std::ptrdiff_t>(index));
+  save_registry(app.playlists);
+  if (app.playlists.empty()) {
+    app.selected_playlist.reset();
+    clear_catalogue(app);
+    app.status_text = "Nenhuma lista configurada.";
+    return;
+  }
+  const std::size_t next = std::min(index, app.playlists.size() - 1);
+  app.selected_playlist = next;
+  load_entry(app, next);
+}
+
+void select_playlist(PlayerApp& app, std::size_t index) {
+  if (index >= app.playlists.size()) return;
+  app.selected_playlist = index;
+  load_entry(app, index);
+}

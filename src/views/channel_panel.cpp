@@ -1,4 +1,132 @@
+// The channel panel: kind tabs, category combo, search row, count line and the item list.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "shell/item_hooks.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
+#include "views/controls.h"
+#include "views/item_list.h"
 #include "views/views.h"
 
-// Placeholder until the channel panel lands.
-void channel_panel(PlayerApp&, FrameRequests&) {}
+namespace {
+
+constexpr float kSearchButtonRoom = 60.0f;
+constexpr float kComboInset = 8.0f;
+
+void kind_tabs(PlayerApp& app) {
+  struct Tab {
+    const char* id;
+    const char* prefix;
+    MediaKind kind;
+    std::size_t count;
+  };
+  const Tab tabs[] = {
+      {"##tab_channels", "📺 Canais (", MediaKind::Channel, app.channel_count},
+      {"##tab_movies", "🎬 Filmes (", MediaKind::Movie, app.movie_count},
+      {"##tab_series", "🍿 Séries (", MediaKind::Series, app.series_count},
+  };
+  bool first = true;
+  std::optional<MediaKind> clicked;
+  for (const Tab& tab : tabs) {
+    if (!first) ImGui::SameLine();
+    first = false;
+    const bool current = app.current_kind == tab.kind;
+    if (views::selectable_label(tab.id, views::counted(tab.prefix, tab.count, ")"), current) && !current)
+      clicked = tab.kind;
+  }
+  if (clicked) select_kind(app, *clicked);
+}
+
+void category_combo(PlayerApp& app) {
+  // A choice is held until the combo has been laid out, then applied.
+  std::optional<std::string> choice;
+  const float width = ImGui::GetContentRegionAvail().x - pt(kComboInset);
+  if (views::begin_combo("##cat_combo_selector", width)) {
+    if (views::selectable_label("##all_categories", "🌟 Todas as Categorias", app.selected_category.empty(),
+                                views::kFillWidth))
+      choice = std::string();
+    ImGui::Separator();
+    // The popup shows a few rows at a time; only those are built.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(app.categories.size()));
+    std::string text;
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const CategoryCount& category = app.categories[static_cast<std::size_t>(i)];
+        text.assign(category.text).append(" (").append(std::to_string(category.count)).append(")");
+        ImGui::PushID(i);
+        if (views::selectable_label("##category_row", text, category.text == app.selected_category,
+                                    views::kFillWidth))
+          choice = category.text;
+        ImGui::PopID();
+      }
+    }
+    views::end_combo();
+  }
+  if (app.selected_category.empty())
+    views::combo_preview(views::counted("📁 Todas as Categorias (", app.categories.size(), ")"));
+  else
+    views::combo_preview("📁 Categoria: " + app.selected_category);
+  if (choice) select_category(app, std::move(*choice));
+}
+
+void search_row(PlayerApp& app) {
+  ImGui::AlignTextToFramePadding();
+  label("🔍");
+  ImGui::SameLine();
+  if (app.focus_search) {
+    ImGui::SetKeyboardFocusHere();
+    app.focus_search = false;
+  }
+  const std::string before = app.search_text;
+  const float width = std::max(ImGui::GetContentRegionAvail().x - pt(kSearchButtonRoom), pt(20));
+  const bool changed =
+      views::text_field("##search_field", "Buscar canal, filme ou série... (Ctrl+F)", app.search_text, width);
+  if (changed || app.search_text != before) rebuild_filter(app);
+  // Tested after the field, so the button is there in the frame of the first character.
+  if (!app.search_text.empty()) {
+    ImGui::SameLine();
+    if (views::button("✕")) {
+      app.search_text.clear();
+      rebuild_filter(app);
+    }
+  }
+}
+
+// A text in the middle of the rest of the panel.
+void centred_text(const char* text) {
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const ImVec2 size = ImGui::CalcTextSize(text);
+  const ImVec2 start = ImGui::GetCursorPos();
+  ImGui::SetCursorPos(ImVec2(start.x + std::max(0.0f, (avail.x - size.x) * 0.5f),
+                             start.y + std::max(0.0f, (avail.y - size.y) * 0.5f)));
+  label(text);
+}
+
+}  // namespace
+
+void channel_panel(PlayerApp& app, FrameRequests& requests) {
+  views::InteractiveSize interactive;
+  space(2);
+  kind_tabs(app);
+  space(4);
+  category_combo(app);
+  space(4);
+  search_row(app);
+  label(views::counted("Exibindo: ", app.filtered_indices.size(), " itens encontrados"), 11.0f, rgb(160, 160, 160));
+  ImGui::Separator();
+
+  if (app.items.empty()) {
+    centred_text("Nenhum item carregado nesta lista.");
+  } else if (app.filtered_indices.empty()) {
+    centred_text("Nenhum item encontrado com os filtros atuais.");
+  } else {
+    views::item_list(app, requests);
+  }
+}

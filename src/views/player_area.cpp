@@ -1,4 +1,128 @@
+// The player area: the idle hint, the connecting spinner or the failure notice, in a column
+// centred in the central area. Once a connection is older than 2 s it draws nothing and the video
+// window covers it.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "imgui.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
+#include "views/controls.h"
 #include "views/views.h"
 
-// Placeholder until the player area lands.
-void player_area(PlayerApp&, FrameRequests&) {}
+namespace {
+
+constexpr float kConnectingSeconds = 2.0f;
+
+// One entry of the centred column.
+struct Entry {
+  enum class Kind { Text, Spinner, Button };
+  Kind kind = Kind::Text;
+  std::string text;
+  float size = 0;  // text size, or the spinner's diameter, in points
+  ImU32 colour = 0;
+  float gap_before = 0;  // points of space above, on top of the item spacing
+};
+
+ImVec2 entry_size(const Entry& entry, float wrap_width) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  switch (entry.kind) {
+    case Entry::Kind::Spinner:
+      return ImVec2(pt(entry.size), pt(entry.size));
+    case Entry::Kind::Button: {
+      ImGui::PushFont(nullptr, entry.size);
+      const ImVec2 text = ImGui::CalcTextSize(entry.text.c_str());
+      ImGui::PopFont();
+      return ImVec2(std::max(text.x + style.FramePadding.x * 2.0f, pt(views::kMinInteractiveWidth)),
+                    std::max(text.y + style.FramePadding.y * 2.0f, pt(views::kMinInteractiveHeight)));
+    }
+    case Entry::Kind::Text:
+      break;
+  }
+  ImGui::PushFont(nullptr, entry.size);
+  const ImVec2 text = ImGui::CalcTextSize(entry.text.c_str(), nullptr, false, wrap_width);
+  ImGui::PopFont();
+  return text;
+}
+
+// Lays the entries out top to bottom, each centred horizontally, the whole column centred
+// vertically in the rest of the area. Returns true when the button was clicked.
+bool centred_column(const std::vector<Entry>& entries) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 origin = ImGui::GetCursorPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const float wrap_width = std::max(avail.x, 1.0f);
+
+  std::vector<ImVec2> sizes;
+  float total = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    sizes.push_back(entry_size(entries[i], wrap_width));
+    total += sizes.back().y;
+    if (i > 0) total += style.ItemSpacing.y + pt(entries[i].gap_before);
+  }
+
+  bool clicked = false;
+  float y = origin.y + std::max(0.0f, (avail.y - total) * 0.5f);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    if (i > 0) y += style.ItemSpacing.y + pt(entry.gap_before);
+    const float x = origin.x + std::max(0.0f, (avail.x - sizes[i].x) * 0.5f);
+    ImGui::SetCursorPos(ImVec2(x, y));
+    switch (entry.kind) {
+      case Entry::Kind::Spinner:
+        spinner(entry.size);
+        break;
+      case Entry::Kind::Button:
+        ImGui::PushFont(nullptr, entry.size);
+        clicked = views::button(entry.text.c_str()) || clicked;
+        ImGui::PopFont();
+        break;
+      case Entry::Kind::Text:
+        ImGui::PushTextWrapPos(x + sizes[i].x + 1.0f);
+        label(entry.text, entry.size, entry.colour);
+        ImGui::PopTextWrapPos();
+        break;
+    }
+    y += sizes[i].y;
+  }
+  return clicked;
+}
+
+}  // namespace
+
+void player_area(PlayerApp& app, FrameRequests& requests) {
+  views::InteractiveSize interactive;
+  using Kind = Entry::Kind;
+  std::vector<Entry> column;
+
+  if (app.player_error) {
+    column.push_back({Kind::Text, "⚠  Falha na Reprodução", 24, rgb(250, 90, 90), 0});
+    column.push_back({Kind::Text, *app.player_error, 15, rgb(210, 210, 210), 14});
+    if (app.playing_item) column.push_back({Kind::Button, "🔄 Tentar Novamente", 15, 0, 20});
+    if (centred_column(column) && app.playing_item) requests.retry_request = *app.playing_item;
+    return;
+  }
+
+  if (!app.player_process) {
+    column.push_back({Kind::Text, "📺 Selecione um canal na lista para assistir.", 18, rgb(150, 150, 150), 0});
+    column.push_back({Kind::Text,
+                      "Dica: Pressione F11 para alternar Tela Cheia. No modo tela cheia, passe o mouse no canto "
+                      "superior esquerdo para ver os canais.",
+                      13, rgb(110, 110, 110), 10});
+    centred_column(column);
+    return;
+  }
+
+  if (!app.play_started_at) return;
+  const std::chrono::duration<double> age = app.now() - *app.play_started_at;
+  if (age.count() > kConnectingSeconds) return;  // the video window shows the picture
+
+  std::string name = "Canal";
+  if (app.playing_item && *app.playing_item < app.items.size()) name = app.items[*app.playing_item].name;
+  column.push_back({Kind::Spinner, "", views::kMinInteractiveHeight, 0, 0});
+  column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
+  column.push_back({Kind::Text, views::counted("Tentativa ", app.attempt, " de 3..."), 14, rgb(140, 190, 255), 6});
+  centred_column(column);
+}

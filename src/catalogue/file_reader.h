@@ -1,0 +1,31 @@
+#pragma once
+// Reading a playlist file in pieces, with the system's own error texts, and the file name
+// shown in messages.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct OpenFile {
+#ifdef _WIN32
+  void* handle = nullptr;  // HANDLE
+#else
+  int fd = -1;
+#endif
+  std::uint64_t size = 0;  // at opening; only a hint for reservations
+};
+
+// Opens the file for reading (by its wide path on Windows). On failure, the system's
+// description: "<message> (os error N)".
+std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile& file);
+
+// Reads up to `size` bytes into `buffer`; stores the count (0 at the end of the file). On
+// failure, the system's description.
+std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::size_t size, std::size_t& count);
+
+void close_file(OpenFile& file);
+
+// The last component of the path as text, when there is one and it is valid Unicode: not for a
+// path that ends in "..", or that is only a root or a drive.
+std::optional<std::string> file_name_text(const std::filesystem::path& path);

@@ -1,0 +1,46 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "catalogue/file_reader.h"
+#include "platform/process.h"
+#include "platform/utf8.h"
+
+std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile& file) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::os_error_description(errno);
+  struct stat info {};
+  file.fd = fd;
+  file.size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return std::nullopt;
+}
+
+std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::size_t size, std::size_t& count) {
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, size);
+    if (got >= 0) {
+      count = static_cast<std::size_t>(got);
+      return std::nullopt;
+    }
+    if (errno != EINTR) return platform::os_error_description(errno);
+  }
+}
+
+void close_file(OpenFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
+std::optional<std::string> file_name_text(const std::filesystem::path& path) {
+  // Like the path's components: "." and empty components (a trailing slash) are passed over.
+  std::filesystem::path last;
+  for (const auto& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    last = part;
+  }
+  if (last.empty() || last == "..") return std::nullopt;
+  if (!platform::is_valid_utf8(last.native())) return std::nullopt;
+  return last.native();
+}

@@ -1,0 +1,277 @@
+#include "catalogue/unicode_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace unicode {
+namespace {
+
+#include "catalogue/unicode_tables.inc"
+
+const CaseRecord& record_of(char32_t cp) {
+  if (cp >= 0x110000) return kRecords[0];
+  return kRecords[kStage2[kStage1[cp >> kShift] * kBlock + (cp & (kBlock - 1))]];
+}
+
+std::uint8_t flags_of(char32_t cp) { return record_of(cp).flags; }
+
+// Decodes the well-formed sequence at `i`. Returns its length (0 when the bytes there are not a
+// well-formed sequence) and stores the code point.
+std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  const std::size_t left = s.size() - i;
+  auto cont = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (left < 2 || (cont(1) & 0xC0) != 0x80) return 0;
+    cp = (char32_t{b0} & 0x1F) << 6 | (cont(1) & 0x3F);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3) return 0;
+    const unsigned char b1 = cont(1);
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b1 < lo || b1 > hi || (cont(2) & 0xC0) != 0x80) return 0;
+    cp = (char32_t{b0} & 0x0F) << 12 | (char32_t{b1} & 0x3F) << 6 | (cont(2) & 0x3F);
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4) return 0;
+    const unsigned char b1 = cont(1);
+    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || (cont(2) & 0xC0) != 0x80 || (cont(3) & 0xC0) != 0x80) return 0;
+    cp = (char32_t{b0} & 0x07) << 18 | (char32_t{b1} & 0x3F) << 12 | (char32_t{cont(2)} & 0x3F) << 6 |
+         (cont(3) & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+std::size_t encode(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// The code point that ends just before `end`, with the position where it starts; false when the
+// bytes there are not a well-formed sequence.
+bool decode_before(std::string_view s, std::size_t end, char32_t& cp, std::size_t& start) {
+  std::size_t i = end - 1;
+  for (int back = 0; back < 3 && i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++back) --i;
+  const std::size_t len = decode(s, i, cp);
+  start = i;
+  return len != 0 && i + len == end;
+}
+
+// Final_Sigma: the capital sigma at [at, at + 2) follows a cased letter (case-ignorable
+// characters between them allowed) and is not followed by one (likewise).
+bool is_final_sigma(std::string_view s, std::size_t at) {
+  bool after_cased = false;
+  for (std::size_t end = at; end > 0;) {
+    char32_t cp = 0;
+    std::size_t start = 0;
+    if (!decode_before(s, end, cp, start)) break;
+    const std::uint8_t f = flags_of(cp);
+    if (f & kFlagCased) {
+      after_cased = true;
+      break;
+    }
+    if (!(f & kFlagCaseIgnorable)) break;
+    end = start;
+  }
+  if (!after_cased) return false;
+  for (std::size_t i = at + 2; i < s.size();) {
+    char32_t cp = 0;
+    const std::size_t len = decode(s, i, cp);
+    if (len == 0) break;
+    const std::uint8_t f = flags_of(cp);
+    if (f & kFlagCased) return false;
+    if (!(f & kFlagCaseIgnorable)) break;
+    i += len;
+  }
+  return true;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Lower-cases eight ASCII bytes at once: adds 0x20 to every byte from 'A' to 'Z'.
+std::uint64_t ascii_lower8(std::uint64_t x) {
+  const std::uint64_t ge_a = x + (0x80 - 'A') * kOnes;
+  const std::uint64_t gt_z = x + (0x7F - 'Z') * kOnes;
+  return x | ((ge_a & ~gt_z & kHighBits) >> 2);
+}
+
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      i += 16;
+    }
+#endif
+    while (i + 8 <= n) {
+      std::uint64_t x;
+      std::memcpy(&x, p + i, 8);
+      if (x & kHighBits) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(p[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode(bytes, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool is_white_space(char32_t cp) { return (flags_of(cp) & kFlagWhiteSpace) != 0; }
+
+std::string_view trim(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e) {
+    const auto c = static_cast<unsigned char>(text[b]);
+    if (c < 0x80) {
+      if (!is_ascii_white_space(c)) break;
+      ++b;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode(text, b, cp);
+    if (len == 0 || !is_white_space(cp)) break;
+    b += len;
+  }
+  while (e > b) {
+    const auto c = static_cast<unsigned char>(text[e - 1]);
+    if (c < 0x80) {
+      if (!is_ascii_white_space(c)) break;
+      --e;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t start = 0;
+    if (!decode_before(text, e, cp, start) || start < b || !is_white_space(cp)) break;
+    e = start;
+  }
+  return text.substr(b, e - b);
+}
+
+std::size_t lower_into(std::string_view text, char* out) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::size_t o = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t x;
+      std::memcpy(&x, p + i, 8);
+      if (x & kHighBits) break;
+      x = ascii_lower8(x);
+      std::memcpy(out + o, &x, 8);
+      i += 8;
+      o += 8;
+    }
+    if (i >= n) break;
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c < 0x80) {
+      out[o++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = decode(text, i, cp);
+    if (len == 0) {
+      out[o++] = p[i++];
+      continue;
+    }
+    const CaseRecord& r = record_of(cp);
+    if (cp == 0x03A3 && is_final_sigma(text, i)) {
+      o += encode(0x03C2, out + o);
+    } else if (r.special_length != 0) {
+      std::memcpy(out + o, kSpecial + r.special_offset, r.special_length);
+      o += r.special_length;
+    } else {
+      o += encode(static_cast<char32_t>(static_cast<std::int32_t>(cp) + r.delta), out + o);
+    }
+    i += len;
+  }
+  return o;
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out(lower_capacity(text.size()), '\0');
+  out.resize(lower_into(text, out.data()));
+  return out;
+}
+
+std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from) {
+  const std::size_t n = haystack.size();
+  const std::size_t k = needle.size();
+  if (from > n || k > n - from) return std::string_view::npos;
+  if (k == 0) return from;
+  const char* h = haystack.data();
+  if (k == 1) {
+    const void* hit = std::memchr(h + from, needle[0], n - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - h) : std::string_view::npos;
+  }
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Compares the first and the last byte of the needle at sixteen positions at once and checks
+  // the rest only where both match.
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[k - 1]);
+  while (i + k - 1 + 16 <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(h + i + bit + 1, needle.data() + 1, k - 2) == 0) return i + bit;
+      mask &= mask - 1;
+    }
+    i += 16;
+  }
+#endif
+  return haystack.find(needle, i);
+}
+
+}  // namespace unicode

@@ -1,0 +1,11 @@
+#pragma once
+// Shared by the playback files only.
+#include "platform/process.h"
+#include "shell/app.h"
+
+// Shows or hides the video host, when there is one; a window already in that state is left alone.
+void set_video_visible(PlayerApp& app, bool visible);
+
+// Starts watching a newly started player: when it ends, the wake hook runs on a background thread.
+// The watch never reaps the process (the frame's poll does), so the poll stays the only waiter.
+void watch_player_exit(const platform::ChildProcess& process);

@@ -1,0 +1,249 @@
+#include "views/controls.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "imgui_internal.h"
+#include "imgui_stdlib.h"
+#include "shell/item_hooks.h"
+#include "shell/style.h"
+
+namespace views {
+
+namespace {
+
+constexpr ImU32 kPlainButtonText = rgb(180, 180, 180);
+constexpr ImU32 kHoveredText = rgb(240, 240, 240);
+constexpr ImU32 kPressedText = rgb(255, 255, 255);
+constexpr ImU32 kSelectedText = rgb(192, 222, 255);
+constexpr ImU32 kOpenComboFill = rgb(45, 45, 45);
+constexpr ImU32 kOpenComboText = rgb(210, 210, 210);
+constexpr ImU32 kWidgetFill = rgb(60, 60, 60);
+constexpr ImU32 kHoveredFill = rgb(70, 70, 70);
+
+// Whether the last combo begun was open, for the colour of its closed text.
+bool g_combo_open = false;
+
+// The text colour of a widget by the state it had when the previous frame ended.
+ImU32 widget_text_colour(ImGuiID id) {
+  const ImGuiContext& g = *GImGui;
+  if (g.ActiveId == id) return kPressedText;
+  if (g.HoveredIdPreviousFrame == id) return kHoveredText;
+  return kPlainButtonText;
+}
+
+// Decodes the code point that starts at `i`; `length` gets its byte count (1 for a bad byte).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  length = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t n = 0;
+  char32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    cp = b0 & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  if (i + n > s.size()) return 0xFFFD;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  length = n;
+  return cp;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t length = 0;
+    const char32_t cp = decode_at(s, i, length);
+    if (cp == 0xFFFD && !(length == 3 && s.substr(i, 3) == "\xEF\xBF\xBD")) return false;
+    // Overlong forms, surrogates and values beyond U+10FFFF are not Unicode text either.
+    if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool selectable_label(const char* id, std::string_view text, bool selected, float width, float height,
+                      ImGuiSelectableFlags flags) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  const ImVec2 text_size = ImGui::CalcTextSize(begin, end, false);
+  const float fit = text_size.x + style.FramePadding.x * 2.0f;
+  ImVec2 size(fit, height > 0.0f ? height : text_size.y + style.FramePadding.y * 2.0f);
+  if (width > 0.0f) size.x = width;
+  if (width < 0.0f) size.x = std::max(fit, ImGui::GetContentRegionAvail().x);
+
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::Selectable(id, selected, flags, size);
+  if (ImGui::IsItemVisible()) {
+    const ImU32 colour = selected                   ? kSelectedText
+                         : ImGui::IsItemHovered()   ? kHoveredText
+                                                    : ImGui::GetColorU32(ImGuiCol_Text);
+    const ImVec2 text_min(pos.x + style.FramePadding.x, pos.y + (size.y - text_size.y) * 0.5f);
+    const ImVec2 text_max(pos.x + size.x - style.FramePadding.x, pos.y + size.y);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), text_min, text_max, text_max.x, begin, end, &text_size);
+    ImGui::PopStyleColor();
+  }
+  record_label(begin, end);
+  return clicked;
+}
+
+bool button(const char* text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, true);
+  const ImVec2 size(std::max(text_size.x + style.FramePadding.x * 2.0f, pt(kMinInteractiveWidth)),
+                    std::max(text_size.y + style.FramePadding.y * 2.0f, pt(kMinInteractiveHeight)));
+  ImGui::PushStyleColor(ImGuiCol_Text, widget_text_colour(ImGui::GetID(text)));
+  const bool clicked = ImGui::Button(text, size);
+  ImGui::PopStyleColor();
+  return clicked;
+}
+
+bool small_button(const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, widget_text_colour(ImGui::GetID(text)));
+  const bool clicked = ImGui::SmallButton(text);
+  ImGui::PopStyleColor();
+  return clicked;
+}
+
+float text_width(std::string_view text, float size_points) {
+  ImGui::PushFont(nullptr, size_points);
+  const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+  ImGui::PopFont();
+  return width;
+}
+
+void clipped_label(std::string_view text, float size_points, ImU32 colour, float max_width) {
+  ImGui::PushFont(nullptr, size_points);
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  const ImVec2 size = ImGui::CalcTextSize(begin, end);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const float width = std::min(size.x, std::max(0.0f, max_width));
+  ImGui::Dummy(ImVec2(width, size.y));
+  if (ImGui::IsItemVisible()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), pos, ImVec2(pos.x + width, pos.y + size.y), pos.x + width,
+                              begin, end, &size);
+    ImGui::PopStyleColor();
+  }
+  ImGui::PopFont();
+  record_label(begin, end);
+}
+
+bool text_field(const char* id, const char* hint, std::string& value, float width, ImGuiInputTextFlags flags) {
+  ImGui::SetNextItemWidth(width > 0.0f ? width : -FLT_MIN);
+  const bool changed = ImGui::InputTextWithHint(id, hint, &value, flags);
+  if (hint != nullptr && hint[0] != '\0') record_label(hint, nullptr);
+  return changed;
+}
+
+InteractiveSize::InteractiveSize() {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float padding_y = std::max(style.FramePadding.y, (pt(kMinInteractiveHeight) - ImGui::GetFontSize()) * 0.5f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, padding_y));
+}
+
+InteractiveSize::~InteractiveSize() { ImGui::PopStyleVar(); }
+
+bool begin_combo(const char* id, float width) {
+  const ImGuiID combo_id = ImGui::GetID(id);
+  g_combo_open = ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, combo_id), ImGuiPopupFlags_None);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, g_combo_open ? kOpenComboFill : kWidgetFill);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, g_combo_open ? kOpenComboFill : kHoveredFill);
+  ImGui::SetNextItemWidth(width);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, pt(200)));
+  const bool open = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_CustomPreview);
+  ImGui::PopStyleColor(2);
+  return open;
+}
+
+void end_combo() { ImGui::EndCombo(); }
+
+void combo_preview(std::string_view preview) {
+  // The closed text is drawn by us, clipped to the combo's frame, so it is recorded like a label.
+  const bool hovered = ImGui::IsItemHovered();
+  if (!ImGui::BeginComboPreview()) return;
+  const ImU32 colour = g_combo_open ? kOpenComboText : hovered ? kHoveredText : kPlainButtonText;
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(preview.data(), preview.data() + preview.size());
+  ImGui::PopStyleColor();
+  record_label(preview.data(), preview.data() + preview.size());
+  ImGui::EndComboPreview();
+}
+
+std::string_view trim(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t length = 0;
+    if (!is_white_space(decode_at(text, begin, length))) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the first byte of the last code point.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    std::size_t length = 0;
+    const char32_t cp = decode_at(text, start, length);
+    if (start + length != end || !is_white_space(cp)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool starts_with_web_scheme(std::string_view address) {
+  return address.starts_with("http://") || address.starts_with("https://");
+}
+
+std::optional<std::string> unicode_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::wstring& native = path.native();
+  for (std::size_t i = 0; i < native.size(); ++i) {
+    const wchar_t c = native[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= native.size() || native[i + 1] < 0xDC00 || native[i + 1] > 0xDFFF) return std::nullopt;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+#else
+  const std::string& native = path.native();
+  if (!valid_utf8(native)) return std::nullopt;
+  return native;
+#endif
+}
+
+std::string counted(std::string_view before, std::size_t number, std::string_view after) {
+  std::string out;
+  const std::string digits = std::to_string(number);
+  out.reserve(before.size() + digits.size() + after.size());
+  out.append(before).append(digits).append(after);
+  return out;
+}
+
+}  // namespace views

@@ -1,0 +1,103 @@
+#include "views/item_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "shell/style.h"
+#include "views/controls.h"
+
+namespace views {
+
+namespace {
+
+constexpr float kCategoryTextSize = 10.0f;
+constexpr ImU32 kCategoryColour = rgb(130, 170, 220);
+// The category label may take at most this share of a row; longer ones are cut.
+constexpr float kCategoryShare = 0.45f;
+
+}  // namespace
+
+RowWindow visible_rows(std::size_t rows, double pitch, double top, double bottom) {
+  if (rows == 0 || pitch <= 0) return {};
+  top = std::max(0.0, top);
+  bottom = std::max(top, bottom);
+  auto first = static_cast<std::size_t>(std::floor(top / pitch));
+  auto end = static_cast<std::size_t>(std::ceil(bottom / pitch)) + 1;
+  if (end > rows) {
+    const std::size_t length = end - first;
+    end = rows;
+    first = rows > length ? rows - length : 0;
+  }
+  return {first, end};
+}
+
+void item_list(PlayerApp& app, FrameRequests& requests) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const std::size_t rows = app.filtered_indices.size();
+  const float spacing = style.ItemSpacing.y;
+  const float row_height = pt(kRowHeight);
+  const double pitch = static_cast<double>(row_height) + spacing;
+
+  ImGui::BeginChild("##item_list", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_None);
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float row_width = ImGui::GetContentRegionAvail().x;
+  const float left = ImGui::GetCursorScreenPos().x;
+  const float right = left + row_width;
+  // The scrolled content, as tall as the whole list would be.
+  const double content_height = std::max(0.0, static_cast<double>(rows) * pitch - spacing);
+  ImGui::Dummy(ImVec2(0.0f, static_cast<float>(content_height)));
+
+  // Positions are computed in double from the scroll offset, so rows deep in a long list keep
+  // their exact pitch on screen.
+  const double top = window->Scroll.y;
+  const double bottom = top + window->InnerRect.GetHeight();
+  const RowWindow view = visible_rows(rows, pitch, top, bottom);
+  const float origin_y = window->Pos.y + window->WindowPadding.y;
+
+  const float play_width = ImGui::CalcTextSize("▶").x + style.FramePadding.x * 2.0f;
+  const float play_height = ImGui::GetFontSize();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  std::string text;
+  for (std::size_t r = view.first; r < view.end; ++r) {
+    const std::size_t c = app.filtered_indices[r];
+    if (c >= app.items.size()) continue;  // never produced by the filter; such a row stays empty
+    const MediaItem& item = app.items[c];
+    const float y = origin_y + static_cast<float>(static_cast<double>(r) * pitch - top);
+    ImGui::PushID(static_cast<int>(r));
+
+    // From the right: "▶" at the end, the category to its left, the name in what is left.
+    const float play_x = right - play_width;
+    const float category_width =
+        std::min(text_width(item.category, kCategoryTextSize), row_width * kCategoryShare);
+    const float category_x = play_x - style.ItemSpacing.x - category_width;
+    const float name_width = std::max(0.0f, category_x - style.ItemSpacing.x - left);
+
+    text.assign(std::to_string(r + 1)).append(". ").append(item.name);
+    ImGui::SetCursorScreenPos(ImVec2(left, y));
+    const bool selected = app.selected_item && *app.selected_item == c;
+    if (selectable_label("##row", text, selected, name_width, row_height, ImGuiSelectableFlags_AllowDoubleClick)) {
+      requests.selection_request = c;
+    }
+    if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) requests.play_request = c;
+
+    ImGui::PushFont(nullptr, kCategoryTextSize);
+    const float category_height = ImGui::GetFontSize();
+    ImGui::PopFont();
+    ImGui::SetCursorScreenPos(ImVec2(category_x, y + (row_height - category_height) * 0.5f));
+    clipped_label(item.category, kCategoryTextSize, kCategoryColour, category_width);
+
+    ImGui::SetCursorScreenPos(ImVec2(play_x, y + (row_height - play_height) * 0.5f));
+    if (small_button("▶")) requests.play_request = c;
+
+    // The separator below the row, in the middle of the gap to the next one.
+    const float line_y = std::floor(y + row_height + spacing * 0.5f) + 0.5f;
+    draw->AddLine(ImVec2(left, line_y), ImVec2(right, line_y), ImGui::GetColorU32(ImGuiCol_Separator));
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace views

@@ -1,0 +1,110 @@
+// Where the player is looked for, and the exact command line each launch gets.
+#include "platform/folders.h"
+#include "playback/launcher.h"
+#include "playback_fixture.h"
+
+namespace playback_test {
+namespace {
+
+const std::vector<std::string> kFixedMiddle{"--hwdec=auto", "--no-border",
+                                            "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
+                                            "--network-timeout=6"};
+
+std::vector<std::string> expected_args(const std::string& url, const std::string& name, const std::string& window) {
+  std::vector<std::string> args{url, "--title=Orbe - " + name};
+  args.insert(args.end(), kFixedMiddle.begin(), kFixedMiddle.end());
+  args.push_back(window);
+  args.push_back("--input-vo-keyboard=no");
+  return args;
+}
+
+struct DiscoveryTest : PlaybackTest {
+  fs::path program = dir / "program";
+  PlayerSearch search{program, data_folder};
+  fs::path in_bin = program / "bin" / kPlayerFile;
+  fs::path beside = program / kPlayerFile;
+  fs::path local = data_folder / "Orbe" / "bin" / kPlayerFile;
+
+  void put(const fs::path& file) { testing_support::write_file(file, "x"); }
+};
+
+TEST_F(DiscoveryTest, FirstExistingCandidateWins) {
+  struct Case {
+    std::vector<fs::path DiscoveryTest::*> present;
+    fs::path DiscoveryTest::*chosen;  // null: the bare name
+  };
+  const std::vector<Case> cases{
+      {{&DiscoveryTest::in_bin, &DiscoveryTest::beside, &DiscoveryTest::local}, &DiscoveryTest::in_bin},
+      {{&DiscoveryTest::beside, &DiscoveryTest::local}, &DiscoveryTest::beside},
+      {{&DiscoveryTest::local}, &DiscoveryTest::local},
+      {{&DiscoveryTest::in_bin, &DiscoveryTest::local}, &DiscoveryTest::in_bin},
+      {{}, nullptr},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::error_code ec;
+    fs::remove_all(program, ec);
+    fs::remove_all(data_folder, ec);
+    for (auto member : cases[i].present) put(this->*member);
+    const std::string expected = cases[i].chosen ? platform::path_to_text(this->*cases[i].chosen) : kPlayerFile;
+    EXPECT_EQ(find_player(search), expected) << "case " << i;
+  }
+}
+
+TEST_F(DiscoveryTest, AFolderOrOtherEntryCountsAsFoundAndMissingFoldersAreSkipped) {
+  // Anything whose metadata can be read matches, as the launch then reports what is wrong.
+  fs::create_directories(beside);
+  put(local);
+  EXPECT_EQ(find_player(search), platform::path_to_text(beside));
+  EXPECT_EQ(find_player(PlayerSearch{std::nullopt, data_folder}), platform::path_to_text(local));
+  EXPECT_EQ(find_player(PlayerSearch{std::nullopt, std::nullopt}), kPlayerFile);
+
+  std::vector<fs::path> order{program / "bin" / kPlayerFile, program / kPlayerFile,
+                              data_folder / "Orbe" / "bin" / kPlayerFile};
+#ifdef _WIN32
+  order.emplace_back("C:\\ProgramData\\chocolatey\\lib\\mpvio.install\\tools\\mpv.exe");
+#endif
+  EXPECT_EQ(player_candidates(search), order);
+}
+
+TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
+  const fs::path folder = data_folder / "Orbe" / "bin";
+  install_player("forever");
+  add_item("Canal 1", "http://127.0.0.1:8080/live/um.m3u8");
+  add_item("Ação & Notícias 24h", "http://127.0.0.1:8080/live/a b?x=1&y=\"2\"");
+
+  play_item(app, 0);  // before the video host exists
+  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  EXPECT_EQ(launches().front(),
+            expected_args("http://127.0.0.1:8080/live/um.m3u8", "Canal 1", "--force-window=immediate"));
+
+  // With a host, its id in plain decimal; an X11 id in the usual range, well above 2^24.
+  fake_video_host(0x3a00007);
+  std::error_code ec;
+  fs::remove_all(folder / "launches", ec);
+  play_item(app, 1);
+  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  EXPECT_EQ(launches().front(), expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h",
+                                              "--wid=60817415"));
+}
+
+TEST_F(PlaybackTest, APlayerOnlyOnPathIsStarted) {
+  const fs::path on_path = dir / "path-bin";
+  install_player("forever", on_path);
+  testing_support::ScopedEnv path_with_player{"PATH", on_path.string()};
+  add_item("Canal 1", "http://127.0.0.1:8080/um.m3u8");
+  play_item(app, 0);
+  EXPECT_FALSE(app.player_error) << *app.player_error;
+  ASSERT_TRUE(app.player_process);
+  EXPECT_TRUE(eventually([&] { return launches(on_path).size() == 1; }));
+}
+
+TEST(PlayerArguments, HostIdIsWrittenAsASignedDecimal) {
+  // A Win32 handle is a sign-extended 32-bit value.
+  EXPECT_EQ(player_arguments("u", "n", -2147483000).at(6), "--wid=-2147483000");
+  EXPECT_EQ(player_arguments("u", "n", 0).at(6), "--wid=0");
+  EXPECT_EQ(player_arguments("u", "n", std::nullopt).at(6), "--force-window=immediate");
+  EXPECT_EQ(player_arguments("u", "n", 5).back(), "--input-vo-keyboard=no");
+}
+
+}  // namespace
+}  // namespace playback_test

@@ -1,0 +1,74 @@
+#include "private_xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+PrivateXvfb::PrivateXvfb() {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> text{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+                                "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (auto& t : text) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    error_ = std::string("Xvfb: ") + std::strerror(rc);
+    return;
+  }
+  pid_ = pid;
+  // The server writes its display number and a newline once it accepts clients.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (number.empty() || number.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd entry{fds[0], POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+    char c = 0;
+    if (::read(fds[0], &c, 1) != 1) break;
+    number.push_back(c);
+  }
+  ::close(fds[0]);
+  if (number.empty() || number.back() != '\n') {
+    error_ = "Xvfb gave no display";
+    return;
+  }
+  number.pop_back();
+  display_ = ":" + number;
+}
+
+PrivateXvfb::~PrivateXvfb() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 1000; ++i) {  // at most 10 s, then forcibly
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+    ::usleep(10000);
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status, 0);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Registry entries written out for comparisons in the tests.
+#include <string>
+#include <vector>
+
+#include "sources/playlist_entry.h"
+
+namespace testing_support {
+
+inline std::string describe(const std::vector<PlaylistEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) out += "[" + e.name + "] [" + e.path + "] [" + (e.url ? *e.url : "<sem url>") + "]\n";
+  return out;
+}
+
+}  // namespace testing_support
