@@ -10,10 +10,12 @@ namespace platform {
 namespace {
 
 DATA_BLOB blob_of(const std::vector<std::uint8_t>& bytes) {
+  // Never a null pointer, even for no bytes: not every implementation accepts one.
+  static BYTE nothing = 0;
   DATA_BLOB blob{};
   blob.cbData = static_cast<DWORD>(bytes.size());
   // The API takes a non-const pointer but only reads the input.
-  blob.pbData = const_cast<BYTE*>(bytes.data());
+  blob.pbData = bytes.empty() ? &nothing : const_cast<BYTE*>(bytes.data());
   return blob;
 }
 

@@ -1,10 +1,12 @@
 #include "shell/full_screen.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "imgui.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
+#include "views/controls.h"
 
 void toggle_full_screen(PlayerApp& app, FrameHost& host) {
   app.full_screen = !app.full_screen;
@@ -35,8 +37,8 @@ void watch_pointer(PlayerApp& app, std::optional<float> pointer_x) {
       app.pointer_away_since = now;
       return;
     }
-    const std::chrono::duration<float> away = now - *app.pointer_away_since;
-    if (away.count() > kHideDelaySeconds) {
+    // Strictly more than the delay, compared in the clock's own units.
+    if (now - *app.pointer_away_since > kHideDelay) {
       app.panel_shown = false;
       app.pointer_away_since.reset();
     }
@@ -49,25 +51,34 @@ void watch_pointer(PlayerApp& app, std::optional<float> pointer_x) {
 }
 
 void full_screen_header(PlayerApp& app) {
+  views::InteractiveSize interactive;
   const ImGuiStyle& style = ImGui::GetStyle();
   const char* pin = app.panel_pinned ? "📌 Fixado" : "📌 Fixar";
   const char* hide = "✕ Ocultar";
   const float row_top = ImGui::GetCursorPosY();
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+  const float button_height = ImGui::GetFrameHeight();
+  ImGui::PushFont(nullptr, kTextHeading);
+  const float heading_height = ImGui::GetTextLineHeight();
+  ImGui::PopFont();
+  const float row_height = std::max(heading_height, button_height);
+
+  ImGui::SetCursorPosY(row_top + (row_height - heading_height) * 0.5f);
   label("📺 Menu & Canais", kTextHeading, ImGui::GetColorU32(ImGuiCol_Text));
-  const float heading_height = ImGui::GetItemRectSize().y;
 
   // Right to left: "✕ Ocultar" at the far right, the pin to its left, vertically centred.
-  const float hide_width = ImGui::CalcTextSize(hide).x + style.FramePadding.x * 2;
-  const float pin_width = ImGui::CalcTextSize(pin).x + style.FramePadding.x * 2;
-  const float button_height = ImGui::GetFrameHeight();
-  const float y = row_top + (heading_height - button_height) * 0.5f;
+  auto width_of = [&](const char* text) {
+    return std::max(ImGui::CalcTextSize(text).x + style.FramePadding.x * 2, pt(views::kMinInteractiveWidth));
+  };
+  const float hide_width = width_of(hide);
+  const float pin_width = width_of(pin);
+  const float y = row_top + (row_height - button_height) * 0.5f;
   ImGui::SameLine(right - hide_width - style.ItemSpacing.x - pin_width);
   ImGui::SetCursorPosY(y);
-  if (ImGui::Button(pin)) app.panel_pinned = !app.panel_pinned;
+  if (views::button(pin)) app.panel_pinned = !app.panel_pinned;
   ImGui::SameLine(right - hide_width);
   ImGui::SetCursorPosY(y);
-  if (ImGui::Button(hide)) app.panel_shown = false;
-  ImGui::SetCursorPosY(row_top + heading_height + style.ItemSpacing.y);
+  if (views::button(hide)) app.panel_shown = false;
+  ImGui::SetCursorPosY(row_top + row_height + style.ItemSpacing.y);
   ImGui::Separator();
 }

@@ -1,13 +1,16 @@
 #pragma once
 // Full-screen mode and the auto-hiding channel panel.
+#include <chrono>
 #include <optional>
 
 #include "shell/app.h"
 #include "shell/frame.h"
 
+// Pointer distances in points from the left edge of the window, and the time the pointer must
+// stay away before an unpinned panel hides.
 constexpr float kRevealEdge = 35.0f;
 constexpr float kReachLimit = 540.0f;
-constexpr float kHideDelaySeconds = 1.2f;
+constexpr std::chrono::milliseconds kHideDelay{1200};
 
 void toggle_full_screen(PlayerApp& app, FrameHost& host);
 void leave_full_screen(PlayerApp& app, FrameHost& host);

@@ -215,6 +215,7 @@ int run_app() {
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     host.native_window = native_handle(window);
+    reporter.before_frame();
     update(*app, host);
     ImGui::Render();
 

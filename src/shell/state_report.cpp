@@ -58,6 +58,12 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   out += std::to_string(app.filtered_indices.size());
   field(out, "search");
   json_string(out, app.search_text);
+  field(out, "selected_item");
+  out += app.selected_item ? std::to_string(*app.selected_item) : "null";
+  field(out, "playing_item");
+  out += app.playing_item ? std::to_string(*app.playing_item) : "null";
+  field(out, "panel_pinned");
+  out += app.panel_pinned ? "true" : "false";
   field(out, "show_add_window");
   out += app.show_add_window ? "true" : "false";
   field(out, "add_error");
@@ -88,13 +94,40 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   return out;
 }
 
+std::string widgets_summary(const ItemRecorder& recorder) {
+  std::string out = "[";
+  for (const RecordedItem& item : recorder.items) {
+    if (item.label.empty()) continue;
+    if (out.size() > 1) out.push_back(',');
+    out.push_back('[');
+    json_string(out, item.label);
+    for (const float v : {item.min.x, item.min.y, item.max.x - item.min.x, item.max.y - item.min.y})
+      out += "," + std::to_string(static_cast<int>(v));
+    out.push_back(']');
+  }
+  out.push_back(']');
+  return out;
+}
+
 StateReporter::StateReporter() {
   if (auto value = platform::env_text("ORBE_STATE_FILE")) path_ = *value;
+  widgets_ = !path_.empty() && platform::env_text("ORBE_STATE_WIDGETS") == "1";
+}
+
+void StateReporter::before_frame() {
+  if (!widgets_) return;
+  recorder_.items.clear();
+  set_item_recorder(&recorder_);
 }
 
 void StateReporter::after_frame(const PlayerApp& app, const WindowFacts& window) {
   if (path_.empty()) return;
   std::string line = state_summary(app, window);
+  if (widgets_) {
+    set_item_recorder(nullptr);
+    line.pop_back();  // the closing brace
+    line += ",\"widgets\":" + widgets_summary(recorder_) + "}";
+  }
   if (line == last_) return;
   last_ = line;
   std::ofstream out(platform::text_to_path(path_), std::ios::app | std::ios::binary);

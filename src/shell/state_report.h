@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "shell/item_hooks.h"
 
 struct WindowFacts {
   int width = 0;   // the window's size in pixels
@@ -14,12 +15,20 @@ struct WindowFacts {
 
 std::string state_summary(const PlayerApp& app, const WindowFacts& window);
 
+// The labelled widgets of a frame as a JSON list of [label, x, y, width, height] in the window's
+// pixels, for a test that clicks by label.
+std::string widgets_summary(const ItemRecorder& recorder);
+
 class StateReporter {
  public:
-  StateReporter();  // reads ORBE_STATE_FILE
+  StateReporter();  // reads ORBE_STATE_FILE, and ORBE_STATE_WIDGETS ("1": report widget positions)
+  // Call before the frame's widgets are declared.
+  void before_frame();
   void after_frame(const PlayerApp& app, const WindowFacts& window);
 
  private:
   std::string path_;
   std::string last_;
+  bool widgets_ = false;
+  ItemRecorder recorder_;
 };

@@ -2,19 +2,18 @@
 // centred in the central area. Once a connection is older than 2 s it draws nothing and the video
 // window covers it.
 #include <algorithm>
-#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imgui.h"
+#include "playback/player.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
 #include "views/controls.h"
 #include "views/views.h"
 
 namespace {
-
-constexpr float kConnectingSeconds = 2.0f;
 
 // One entry of the centred column.
 struct Entry {
@@ -115,9 +114,10 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
     return;
   }
 
-  if (!app.play_started_at) return;
-  const std::chrono::duration<double> age = app.now() - *app.play_started_at;
-  if (age.count() > kConnectingSeconds) return;  // the video window shows the picture
+  // Measured as the player monitor measures it, so both agree on when the video takes over.
+  const std::optional<float> age = seconds_since_launch(app);
+  if (!age) return;
+  if (*age > kConnectedAfterSeconds) return;  // the video window shows the picture
 
   std::string name = "Canal";
   if (app.playing_item && *app.playing_item < app.items.size()) name = app.items[*app.playing_item].name;

@@ -104,9 +104,10 @@ TEST(FoldersPosix, PathsWithInvalidBytesBecomeTextWithReplacements) {
 
 TEST(FoldersWin32, KnownFoldersComeFromTheirVariables) {
   TempDir dir;
-  const std::string roaming = platform::path_to_text(dir / "Jo\xC3\xA3o" / "AppData" / "Roaming");
-  const std::string local = platform::path_to_text(dir / "Jo\xC3\xA3o" / "AppData" / "Local");
-  const std::string profile = platform::path_to_text(dir / "Jo\xC3\xA3o");
+  const auto user = dir.path() / platform::text_to_path("Jo\xC3\xA3o");
+  const std::string roaming = platform::path_to_text(user / "AppData" / "Roaming");
+  const std::string local = platform::path_to_text(user / "AppData" / "Local");
+  const std::string profile = platform::path_to_text(user);
   {
     probe::ScopedVariable a("APPDATA", roaming);
     probe::ScopedVariable l("LOCALAPPDATA", local);

@@ -1,5 +1,6 @@
 // Playback attempts with real child processes: the stand-in player is started through the real
 // launcher, watched by the real monitor, and ended by the real stop; time is stepped by hand.
+#include <atomic>
 #include <cerrno>
 
 #ifndef _WIN32
@@ -204,6 +205,26 @@ TEST_F(AttemptsTest, TheGiveUpTextsSayCanalWhenTheEntryIsGone) {
   EXPECT_EQ(app.status_text, "❌ Erro: Falha de conexão em 'Canal' após 3 tentativas.");
   EXPECT_EQ(app.player_error, "Não foi possível conectar ao canal 'Canal'.\n\nFalha após 3 tentativas.\nO link "
                               "expirou ou o servidor está offline.");
+}
+
+std::atomic<int> wakes{0};
+
+TEST_F(AttemptsTest, AnEndedPlayerWakesTheFrameLoopAndTheMonitorStillSeesIt) {
+  // Frames are drawn on demand: once connected, the end must wake the loop, and the watch that
+  // does so must leave the exit status to the monitor.
+  install_player("live 0.2 exit 0");
+  wakes = 0;
+  set_player_wake_hook([] { ++wakes; });
+  play_item(app, 0);
+  advance(std::chrono::milliseconds(2500));
+  monitor_player(app);
+  ASSERT_EQ(app.status_text, "▶ Reproduzindo: Canal 1");
+  EXPECT_TRUE(eventually([] { return wakes.load() == 1; }));
+  set_player_wake_hook(nullptr);
+  monitor_player(app);  // the one frame the wake brings
+  EXPECT_FALSE(app.player_error) << *app.player_error;
+  EXPECT_EQ(app.attempt, 2u);
+  EXPECT_EQ(app.status_text, connecting("Canal 1", 2));
 }
 
 #ifndef _WIN32

@@ -103,14 +103,22 @@ struct PlaybackTest : ::testing::Test {
     return install_player(behaviour, data_folder / "Orbe" / "bin");
   }
 
+  // A channel in group and category "Geral", its texts in the catalogue's storage as a load puts them.
   void add_item(std::string_view name, std::string_view url) {
-    auto block = std::make_unique<char[]>(name.size() + url.size());
-    std::memcpy(block.get(), name.data(), name.size());
-    std::memcpy(block.get() + name.size(), url.data(), url.size());
+    const std::string_view group = "Geral";
+    auto block = std::make_unique<char[]>(name.size() + url.size() + group.size());
+    char* at = block.get();
+    auto put = [&](std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      const std::string_view stored(at, text.size());
+      at += text.size();
+      return stored;
+    };
     MediaItem item;
-    item.name = std::string_view(block.get(), name.size());
-    item.url = std::string_view(block.get() + name.size(), url.size());
-    app.catalogue_store.blocks.push_back(std::move(block));
+    item.name = put(name);
+    item.url = put(url);
+    item.group = item.category = put(group);
+    app.catalogue_store.text.blocks.push_back(std::move(block));
     app.items.push_back(item);
   }
 

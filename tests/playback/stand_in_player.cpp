@@ -3,7 +3,7 @@
 // stand-in.txt beside it says:
 //   exit N          ends at once with code N
 //   live S exit N   lives S seconds, then ends with code N
-//   forever         never ends by itself
+//   forever         never ends by itself (while the test that started it lives)
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -91,5 +91,13 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return code;
   }
+  // Forever, as far as the test goes: a test that crashed must not leave it behind, so it ends
+  // once its parent is gone.
+#ifndef _WIN32
+  const pid_t parent = getppid();
+  while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return 0;
+#else
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+#endif
 }

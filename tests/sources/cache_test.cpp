@@ -69,7 +69,7 @@ TEST(TextRules, TrimsUnicodeWhiteSpaceOnly) {
   } cases[] = {
       {"  Minha Lista  ", "Minha Lista"},
       {"\t\r\n x \v\f", "x"},
-      {"\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8\xC2\x85", "x"},  // NBSP, ideographic space, LS, NEL
+      {"\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8\xC2\x85", "x"},          // NBSP, ideographic space, LS, NEL
       {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // zero-width space is not White_Space
       {"   ", ""},
       {"a b", "a b"},

@@ -236,8 +236,10 @@ TEST_F(ChannelPanelTest, AMillionRowsBuildOnlyTheRowsInView) {
   ImGuiWindow* list = list_window();
   ASSERT_NE(list, nullptr);
   const double height = list->InnerRect.GetHeight();
+  // Every built row records its label, also the one below the edge that is clipped.
   const std::size_t expected = static_cast<std::size_t>(std::ceil(height / kPitch)) + 1;
-  EXPECT_EQ(list_items("▶").size(), expected);
+  EXPECT_EQ(row_labels().size(), expected);
+  EXPECT_LE(list_items("▶").size(), expected);
   EXPECT_EQ(row_labels().front(), "1. Canal");
   EXPECT_TRUE(find_in(kPanel, "Exibindo: 1000000 itens encontrados"));
 
@@ -263,7 +265,7 @@ TEST_F(ChannelPanelTest, AMillionRowsBuildOnlyTheRowsInView) {
   const auto rows = row_labels();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back(), "1000000. Canal");
-  EXPECT_LE(list_items("▶").size(), expected);
+  EXPECT_EQ(rows.size(), expected);
   const auto plays = list_items("▶");
   for (std::size_t i = 1; i < plays.size(); ++i) EXPECT_FLOAT_EQ(plays[i]->min.y - plays[i - 1]->min.y, kPitch);
   // The last row ends at the bottom of the list (the button is centred in its row of 36).

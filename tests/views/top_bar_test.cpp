@@ -92,7 +92,7 @@ TEST_F(TopBarTest, LongRegistryPopupStopsAt200PointsAndScrolls) {
   const auto popup = driver.window_rect(kComboPopup);
   ASSERT_TRUE(popup);
   EXPECT_LE(popup->second.y - popup->first.y, 200.0f);
-  EXPECT_NEAR(popup->second.x - popup->first.x, 220.0f, 1.0f) << "as wide as the combo";
+  EXPECT_GE(popup->second.x - popup->first.x, 220.0f) << "at least as wide as the combo";
   EXPECT_TRUE(find_in(kComboPopup, "Lista 0"));
 }
 

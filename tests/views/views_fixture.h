@@ -96,6 +96,7 @@ class ViewsTest : public ::testing::Test {
     const RecordedItem* item = find_in(window, label);
     if (item == nullptr) return false;
     driver.click_at(app, centre(*item));
+    driver.frame(app);  // so that the recorded items show the click's effect
     return true;
   }
   // Clicks the first widget declared after the label (a text field below its caption).
@@ -106,6 +107,7 @@ class ViewsTest : public ::testing::Test {
       for (std::size_t j = i + 1; j < items.size(); ++j) {
         if (items[j].id == 0) continue;
         driver.click_at(app, centre(items[j]));
+        driver.frame(app);
         return true;
       }
     }

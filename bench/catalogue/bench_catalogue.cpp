@@ -1,0 +1,108 @@
+// Times the catalogue in-process on one playlist file: the load (first and best of several),
+// resident memory after the first load and its peak, and the filter rebuilds the channel panel
+// triggers (a search keystroke, a tab switch, a category switch). Prints one JSON object.
+//
+//   bench_catalogue FILE [--repeat N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "shell/app.h"
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+template <class Fn>
+double best_ms(int repeat, Fn&& fn) {
+  double best = 1e30;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    fn();
+    best = std::min(best, Ms(std::chrono::steady_clock::now() - t).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("uso: bench_catalogue ARQUIVO [--repeat N]\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path file = argv[1];
+  int repeat = 5;
+  if (argc >= 4 && std::string(argv[2]) == "--repeat") repeat = std::max(1, std::atoi(argv[3]));
+
+  PlayerApp app;
+  const long rss_before = status_kib("VmRSS");
+  auto t = std::chrono::steady_clock::now();
+  load_playlist_file(app, file);
+  const double first_ms = Ms(std::chrono::steady_clock::now() - t).count();
+  const long rss_after = status_kib("VmRSS");
+  const long peak = status_kib("VmHWM");
+  const std::size_t items = app.items.size();
+  const double load_ms = best_ms(repeat, [&] { load_playlist_file(app, file); });
+
+  // Filter rebuilds, as the channel panel triggers them, on the largest kind.
+  MediaKind largest = MediaKind::Channel;
+  if (app.movie_count >= app.channel_count && app.movie_count >= app.series_count) largest = MediaKind::Movie;
+  if (app.series_count > app.channel_count && app.series_count > app.movie_count) largest = MediaKind::Series;
+  select_kind(app, largest);
+  std::string biggest_category;
+  std::size_t biggest = 0;
+  for (const CategoryCount& c : app.categories)
+    if (c.count > biggest) biggest = c.count, biggest_category = c.text;
+
+  std::printf("{\"file\": \"%s\", \"items\": %zu, \"load_first_ms\": %.1f, \"load_best_ms\": %.1f, ",
+              file.filename().string().c_str(), items, first_ms, load_ms);
+  std::printf("\"rss_before_kib\": %ld, \"rss_after_load_kib\": %ld, \"peak_kib\": %ld, ", rss_before, rss_after, peak);
+  std::printf("\"searches\": {");
+  const char* queries[] = {"ser", "the", "ção", "xyz", "a"};
+  for (std::size_t q = 0; q < std::size(queries); ++q) {
+    const double ms = best_ms(repeat * 2, [&] {
+      app.search_text = queries[q];
+      rebuild_filter(app);
+    });
+    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms, app.filtered_indices.size());
+  }
+  app.search_text.clear();
+  rebuild_filter(app);
+  std::printf("}, ");
+  const double kind_ms = best_ms(repeat * 2, [&] {
+    select_kind(app, MediaKind::Channel);
+    select_kind(app, MediaKind::Series);
+    select_kind(app, largest);
+  }) / 3;
+  const double category_ms = best_ms(repeat * 2, [&] {
+    select_category(app, biggest_category);
+    select_category(app, "");
+  }) / 2;
+  app.search_text = "ser";
+  rebuild_filter(app);
+  const double category_search_ms = best_ms(repeat * 2, [&] {
+    select_category(app, biggest_category);
+    select_category(app, "");
+  }) / 2;
+  std::printf("\"kind_switch_ms\": %.2f, \"category_switch_ms\": %.2f, \"category_switch_with_search_ms\": %.2f}\n",
+              kind_ms, category_ms, category_search_ms);
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,422 @@
+// Loading a playlist file into the catalogue: one pass over the text, read in pieces, that checks
+// the UTF-8, watches for the HLS markers and parses the lines as it goes.
+#include "catalogue/loader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "catalogue/bulk_memory.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/classify.h"
+#include "catalogue/file_reader.h"
+#include "catalogue/hls.h"
+#include "catalogue/piece_scan.h"
+#include "catalogue/search_index.h"
+#include "catalogue/unicode_text.h"
+#include "platform/folders.h"
+
+namespace {
+
+constexpr std::string_view kGeneral = "Geral";
+constexpr std::string_view kNoName = "Canal sem nome";
+constexpr std::string_view kSingleFileGroup = "Vídeo Individual";
+constexpr std::string_view kMediaGroup = "Vídeo HLS (VOD)";
+constexpr std::string_view kAutoGroup = "Stream Adaptativo";
+constexpr std::string_view kVariantGroup = "Resoluções HLS";
+constexpr std::string_view kAutoName = "Qualidade Automática (Master HLS)";
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
+// ---- the catalogue under construction ---------------------------------------------------
+
+struct Group {
+  std::string_view text;      // in the text arena
+  std::string_view category;  // part of `text`, or static
+  MediaKind kind = MediaKind::Channel;
+  std::uint32_t category_id = 0;
+  std::uint32_t count = 0;  // items made with this group
+};
+
+struct Build {
+  std::vector<MediaItem> items;
+  CatalogueStore store;
+  std::vector<Group> groups;
+  std::unordered_map<std::string_view, std::uint32_t> group_ids;
+  std::uint32_t last_group = kNone;
+  std::size_t chunk_size = 0;
+  bool index_too_large = false;
+};
+
+template <class T>
+void reserve_bulk(std::vector<T>& v, std::size_t count) {
+  v.reserve(count);
+  advise_bulk(v.data(), v.capacity() * sizeof(T));
+}
+
+void start_build(Build& b, std::uint64_t text_size) {
+  b = Build{};
+  // Xtream and iptv-org lists spend 150 to 300 bytes per entry; longer lists grow as usual.
+  const std::size_t estimate = static_cast<std::size_t>(std::min<std::uint64_t>(text_size / 100 + 16, 4'000'000));
+  reserve_bulk(b.items, estimate);
+  reserve_bulk(b.store.item_category, estimate);
+  for (KindIndex& k : b.store.kinds) {
+    reserve_bulk(k.items, estimate / 2);
+    reserve_bulk(k.name_ends, estimate / 2);
+  }
+  b.store.text.block_size =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / 4, std::uint64_t{16} << 10, std::uint64_t{32} << 20));
+  b.chunk_size =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / 16, std::uint64_t{4} << 10, std::uint64_t{16} << 20));
+}
+
+char* arena_alloc(TextArena& a, std::size_t size) {
+  if (size > a.room) {
+    const std::size_t block = std::max(a.block_size, size);
+    a.blocks.push_back(allocate_bulk(block));
+    a.cursor = a.blocks.back().get();
+    a.room = block;
+  }
+  char* p = a.cursor;
+  a.cursor += size;
+  a.room -= size;
+  return p;
+}
+
+std::string_view arena_copy(TextArena& a, std::string_view text) {
+  if (text.empty()) return {};
+  char* p = arena_alloc(a, text.size());
+  std::memcpy(p, text.data(), text.size());
+  return {p, text.size()};
+}
+
+std::uint32_t category_of(CatalogueStore& s, std::string_view category) {
+  const auto [it, added] = s.category_id.try_emplace(category, static_cast<std::uint32_t>(s.category_text.size()));
+  if (added) s.category_text.push_back(category);
+  return it->second;
+}
+
+// The interned group for a group title; consecutive entries usually share one, so the last one
+// is tried first.
+std::uint32_t group_of(Build& b, std::string_view title) {
+  if (b.last_group != kNone && b.groups[b.last_group].text == title) return b.last_group;
+  if (const auto it = b.group_ids.find(title); it != b.group_ids.end()) return b.last_group = it->second;
+  Group g;
+  g.text = arena_copy(b.store.text, title);
+  const GroupClass c = classify_group_view(g.text);
+  g.kind = c.kind;
+  g.category = c.category;
+  g.category_id = category_of(b.store, c.category);
+  const auto id = static_cast<std::uint32_t>(b.groups.size());
+  b.groups.push_back(g);
+  b.group_ids.emplace(g.text, id);
+  return b.last_group = id;
+}
+
+void add_lower_name(Build& b, KindIndex& k, std::string_view name) {
+  const std::size_t need = unicode::lower_capacity(name.size()) + 1;
+  if (k.chunks.empty() || k.chunks.back().capacity - k.chunks.back().size < need) {
+    NameChunk c;
+    c.capacity = std::max(b.chunk_size, need);
+    c.bytes = allocate_bulk(c.capacity);
+    c.first = static_cast<std::uint32_t>(k.name_ends.size());
+    if (c.capacity > UINT32_MAX) b.index_too_large = true;
+    k.chunks.push_back(std::move(c));
+  }
+  NameChunk& c = k.chunks.back();
+  c.size += unicode::lower_into(name, c.bytes.get() + c.size);
+  k.name_ends.push_back(static_cast<std::uint32_t>(c.size));
+  c.bytes[c.size++] = '\n';
+}
+
+void add_item(Build& b, std::string_view name, std::string_view url, std::uint32_t group_id) {
+  Group& g = b.groups[group_id];
+  char* text = arena_alloc(b.store.text, name.size() + url.size());
+  std::memcpy(text, name.data(), name.size());
+  std::memcpy(text + name.size(), url.data(), url.size());
+  const std::size_t index = b.items.size();
+  if (index >= UINT32_MAX) b.index_too_large = true;
+  b.items.push_back(MediaItem{std::string_view(text, name.size()), g.text, g.category,
+                              std::string_view(text + name.size(), url.size()), g.kind});
+  b.store.item_category.push_back(g.category_id);
+  ++g.count;
+  KindIndex& k = b.store.kinds[static_cast<std::size_t>(g.kind)];
+  k.items.push_back(static_cast<std::uint32_t>(index));
+  add_lower_name(b, k, name);
+}
+
+// Per-kind category counts, lower-cased category texts and their byte order.
+void finish_index(Build& b) {
+  CatalogueStore& s = b.store;
+  const std::size_t categories = s.category_text.size();
+  s.category_lower.reserve(categories);
+  for (std::string_view c : s.category_text) s.category_lower.push_back(unicode::to_lower(c));
+  for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
+  for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
+  s.category_order.resize(categories);
+  std::iota(s.category_order.begin(), s.category_order.end(), 0u);
+  std::sort(s.category_order.begin(), s.category_order.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return s.category_text[x] < s.category_text[y]; });
+  s.indexed = !b.index_too_large;
+}
+
+// ---- the pass over the text ---------------------------------------------------------------
+
+enum class TextKind { M3uList, MasterPlaylist, MediaPlaylist };
+
+struct Parse {
+  const std::filesystem::path& path;
+  const std::optional<std::string>& source_url;
+  Build build{};
+  TextKind kind = TextKind::M3uList;
+  bool started = false;
+  bool invalid = false;
+  std::uint32_t group = kNone;  // the current group; kNone stands for "Geral" until it is needed
+  bool pending = false;
+  std::string_view pending_name;  // in the current piece, in pending_store, or static
+  std::string pending_store{};
+  std::string pending_label{};  // of the last "#EXT-X-STREAM-INF:" line; empty for none
+};
+
+// Lines are trimmed before any test; most have nothing to trim.
+std::string_view trim_line(std::string_view line) {
+  if (line.empty()) return line;
+  const auto first = static_cast<unsigned char>(line.front());
+  const auto last = static_cast<unsigned char>(line.back());
+  if (first > ' ' && first < 0x80 && last > ' ' && last < 0x80) return line;
+  return unicode::trim(line);
+}
+
+template <class LineFn>
+void for_each_line(std::string_view text, LineFn&& fn) {
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  while (s < end) {
+    const auto* nl = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+    const char* line_end = nl ? nl : end;
+    fn(trim_line(std::string_view(s, static_cast<std::size_t>(line_end - s))));
+    s = nl ? nl + 1 : end;
+  }
+}
+
+std::string source_or_path(const Parse& p) {
+  if (p.source_url && !p.source_url->empty()) return *p.source_url;
+  return platform::path_to_text(p.path);
+}
+
+void extinf_line(Parse& p, std::string_view line) {
+  constexpr std::string_view kGroupKey = "group-title=\"";
+  if (const std::size_t key = unicode::find(line, kGroupKey); key == std::string_view::npos) {
+    p.group = group_of(p.build, kGeneral);
+  } else if (const std::size_t close = line.find('"', key + kGroupKey.size()); close != std::string_view::npos) {
+    const std::size_t open = key + kGroupKey.size();
+    p.group = group_of(p.build, line.substr(open, close - open));
+  }
+  // An unclosed group title keeps the group in effect.
+  std::string_view name;
+  if (const std::size_t comma = line.rfind(','); comma != std::string_view::npos)
+    name = unicode::trim(line.substr(comma + 1));
+  p.pending_name = name.empty() ? kNoName : name;
+  p.pending = true;
+}
+
+void m3u_line(Parse& p, std::string_view line) {
+  if (line.empty()) return;
+  if (line.front() == '#') {
+    if (line.size() >= 8 && std::memcmp(line.data(), "#EXTINF:", 8) == 0) extinf_line(p, line);
+    return;
+  }
+  if (!p.pending) return;
+  if (p.group == kNone) p.group = group_of(p.build, kGeneral);
+  add_item(p.build, p.pending_name, line, p.group);
+  p.pending = false;
+}
+
+void master_line(Parse& p, std::string_view line) {
+  constexpr std::string_view kStreamInf = "#EXT-X-STREAM-INF:";
+  if (line.empty()) return;
+  if (line.substr(0, kStreamInf.size()) == kStreamInf) {
+    p.pending_label = quality_label(line);
+    return;
+  }
+  if (line.front() == '#' || p.pending_label.empty()) return;
+  add_item(p.build, p.pending_label, variant_address(line, p.path, p.source_url), group_of(p.build, kVariantGroup));
+  p.pending_label.clear();
+}
+
+// A master playlist: whatever the list parse made so far is dropped. No variant can come from
+// the lines before the first one that mentions "#EXT-X-STREAM-INF", so the walk goes on from there.
+void begin_master(Parse& p) {
+  p.kind = TextKind::MasterPlaylist;
+  start_build(p.build, 0);
+  add_item(p.build, kAutoName, source_or_path(p), group_of(p.build, kAutoGroup));
+}
+
+// One piece of the text: whole lines, the last one without its line feed only at the end of
+// the text.
+void feed(Parse& p, std::string_view piece) {
+  if (!p.started) {
+    p.started = true;
+    if (piece.substr(0, kByteOrderMark.size()) == kByteOrderMark) piece.remove_prefix(kByteOrderMark.size());
+  }
+  if (p.invalid) return;
+  const PieceScan scan = scan_piece(piece);
+  if (!scan.valid_utf8) {
+    p.invalid = true;
+    return;
+  }
+  if (p.kind == TextKind::MediaPlaylist) return;
+  if (scan.media_marker) {
+    p.kind = TextKind::MediaPlaylist;
+    p.build = Build{};
+    return;
+  }
+  const std::size_t master_at = scan.first_stream_inf;
+
+  std::size_t from = 0;
+  if (p.kind == TextKind::M3uList) {
+    std::size_t until = piece.size();
+    if (master_at != std::string_view::npos) {
+      const std::size_t nl = piece.rfind('\n', master_at);
+      until = nl == std::string_view::npos ? 0 : nl + 1;
+    }
+    for_each_line(piece.substr(0, until), [&](std::string_view line) { m3u_line(p, line); });
+    if (master_at == std::string_view::npos) {
+      // The buffer is reused for the next piece: a name still waiting for its address moves out.
+      const char* name = p.pending_name.data();
+      if (p.pending && name >= piece.data() && name < piece.data() + piece.size()) {
+        p.pending_store.assign(p.pending_name);
+        p.pending_name = p.pending_store;
+      }
+      return;
+    }
+    begin_master(p);
+    from = until;
+  }
+  for_each_line(piece.substr(from), [&](std::string_view line) { master_line(p, line); });
+}
+
+// The fixed items once the whole text has been seen.
+void finish(Parse& p) {
+  const std::optional<std::string> file_name = file_name_text(p.path);
+  if (p.kind == TextKind::MediaPlaylist) {
+    start_build(p.build, 0);
+    add_item(p.build, file_name ? "Reproduzir " + *file_name : std::string("Vídeo HLS"), source_or_path(p),
+             group_of(p.build, kMediaGroup));
+  } else if (p.kind == TextKind::M3uList && p.build.items.empty()) {
+    add_item(p.build, file_name ? "Reproduzir " + *file_name : std::string("Vídeo"), platform::path_to_text(p.path),
+             group_of(p.build, kSingleFileGroup));
+  }
+  finish_index(p.build);
+}
+
+// ---- publishing -----------------------------------------------------------------------------
+
+void fail(PlayerApp& app, std::string_view description) {
+  clear_catalogue(app);
+  app.status_text = "Erro ao ler arquivo: " + std::string(description);
+}
+
+void publish(PlayerApp& app, Parse& p, Clock::time_point started, Clock::duration reading) {
+  app.items = std::move(p.build.items);
+  app.catalogue_store = std::move(p.build.store);
+  attach_search_index(app);
+  app.channel_count = app.movie_count = app.series_count = 0;
+  for (const MediaItem& item : app.items) {
+    switch (item.kind) {
+      case MediaKind::Channel: ++app.channel_count; break;
+      case MediaKind::Movie: ++app.movie_count; break;
+      case MediaKind::Series: ++app.series_count; break;
+    }
+  }
+  if (app.channel_count == 0 && app.movie_count != 0) {
+    app.current_kind = MediaKind::Movie;
+  } else if (app.channel_count == 0 && app.series_count != 0) {
+    app.current_kind = MediaKind::Series;
+  }
+  app.selected_category.clear();
+  rebuild_categories(app);
+  rebuild_filter(app);
+  const Clock::duration elapsed = app.now() - started - reading;
+  const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  app.status_text = "Carregados " + std::to_string(app.items.size()) + " itens em " + std::to_string(ms) + " ms (" +
+                    file_name_text(p.path).value_or("lista") + ")";
+}
+
+// The position just after the last line feed in [from, size), or npos.
+std::size_t after_last_line_feed(const char* data, std::size_t from, std::size_t size) {
+  for (std::size_t i = size; i > from; --i)
+    if (data[i - 1] == '\n') return i;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
+                        const std::optional<std::string>& source_url) {
+  // Success and failure both drop the previous catalogue; dropping it first halves the peak.
+  clear_catalogue(app);
+  OpenFile file;
+  if (auto error = open_file(path, file)) return fail(app, *error);
+
+  Parse p{path, source_url};
+  start_build(p.build, file.size);
+  std::size_t capacity = kReadPiece;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
+  const Clock::time_point started = app.now();
+  Clock::duration reading{};
+  for (;;) {
+    if (carried == capacity) {  // a line longer than the buffer
+      std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+      std::memcpy(bigger.get(), buffer.get(), carried);
+      buffer = std::move(bigger);
+      capacity *= 2;
+    }
+    std::size_t got = 0;
+    const Clock::time_point before = app.now();
+    auto error = read_file_part(file, buffer.get() + carried, capacity - carried, got);
+    reading += app.now() - before;
+    if (error) {
+      close_file(file);
+      return fail(app, *error);
+    }
+    if (got == 0) {
+      feed(p, std::string_view(buffer.get(), carried));
+      break;
+    }
+    const std::size_t filled = carried + got;
+    const std::size_t cut = after_last_line_feed(buffer.get(), carried, filled);
+    if (cut == std::string_view::npos) {
+      carried = filled;
+      continue;
+    }
+    feed(p, std::string_view(buffer.get(), cut));
+    if (p.invalid) break;
+    carried = filled - cut;
+    std::memmove(buffer.get(), buffer.get() + cut, carried);
+  }
+  close_file(file);
+  buffer.reset();
+  if (p.invalid) return fail(app, kNotUtf8);
+  finish(p);
+  publish(app, p, started, reading);
+}
+
+void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
+                        const std::optional<std::string>& source_url) {
+  clear_catalogue(app);
+  const Clock::time_point started = app.now();
+  Parse p{path, source_url};
+  start_build(p.build, text.size());
+  feed(p, text);
+  if (p.invalid) return fail(app, kNotUtf8);
+  finish(p);
+  publish(app, p, started, Clock::duration{});
+}
