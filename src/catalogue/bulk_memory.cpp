@@ -1,6 +1,7 @@
 #include "catalogue/bulk_memory.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -18,7 +19,7 @@ std::unique_ptr<char[]> allocate_bulk(std::size_t size) {
 
 void advise_bulk([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size < 2 * kHugePage) return;
+  if (size < 2 * kHugePage || std::getenv("NOHUGE")) return;
   // madvise wants page-aligned bounds; the huge pages themselves fall on 2 MiB boundaries inside.
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t page = 4096;

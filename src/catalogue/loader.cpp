@@ -32,7 +32,7 @@ constexpr std::string_view kAutoName = "Qualidade Automática (Master HLS)";
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+constexpr std::size_t kReadPiece = std::size_t{1} << 15;
 
 // ---- the catalogue under construction ---------------------------------------------------
 
@@ -179,9 +179,10 @@ struct Parse {
   bool invalid = false;
   std::uint32_t group = kNone;  // the current group; kNone stands for "Geral" until it is needed
   bool pending = false;
-  std::string_view pending_name;  // in the current piece, in pending_store, or static
+  std::string_view pending_name{};  // in the current piece, in pending_store, or static
   std::string pending_store{};
   std::string pending_label{};  // of the last "#EXT-X-STREAM-INF:" line; empty for none
+  PieceMarks marks{};
 };
 
 // Lines are trimmed before any test; most have nothing to trim.
@@ -193,15 +194,13 @@ std::string_view trim_line(std::string_view line) {
   return unicode::trim(line);
 }
 
+// Calls fn(trimmed line) for the lines of piece[from, until); `from` is the start of a line.
 template <class LineFn>
-void for_each_line(std::string_view text, LineFn&& fn) {
-  const char* s = text.data();
-  const char* const end = s + text.size();
-  while (s < end) {
-    const auto* nl = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
-    const char* line_end = nl ? nl : end;
-    fn(trim_line(std::string_view(s, static_cast<std::size_t>(line_end - s))));
-    s = nl ? nl + 1 : end;
+void for_each_line(std::string_view piece, const PieceMarks& marks, std::size_t from, std::size_t until, LineFn&& fn) {
+  while (from < until) {
+    const std::size_t end = next_mark(marks.line_feeds, from, until);
+    fn(trim_line(piece.substr(from, end - from)));
+    from = end + 1;
   }
 }
 
@@ -210,13 +209,19 @@ std::string source_or_path(const Parse& p) {
   return platform::path_to_text(p.path);
 }
 
-void extinf_line(Parse& p, std::string_view line) {
-  constexpr std::string_view kGroupKey = "group-title=\"";
-  if (const std::size_t key = unicode::find(line, kGroupKey); key == std::string_view::npos) {
+// The group title of an "#EXTINF:" line: the first "group-title=\"" is found as the first
+// double quote that follows the twelve characters group-title=.
+void extinf_line(Parse& p, std::string_view piece, const PieceMarks& marks, std::string_view line) {
+  constexpr std::string_view kGroupKey = "group-title=";
+  const std::size_t begin = static_cast<std::size_t>(line.data() - piece.data());
+  const std::size_t end = begin + line.size();
+  std::size_t quote = next_mark(marks.quotes, begin + kGroupKey.size(), end);
+  while (quote < end && std::memcmp(piece.data() + quote - kGroupKey.size(), kGroupKey.data(), kGroupKey.size()) != 0)
+    quote = next_mark(marks.quotes, quote + 1, end);
+  if (quote == end) {
     p.group = group_of(p.build, kGeneral);
-  } else if (const std::size_t close = line.find('"', key + kGroupKey.size()); close != std::string_view::npos) {
-    const std::size_t open = key + kGroupKey.size();
-    p.group = group_of(p.build, line.substr(open, close - open));
+  } else if (const std::size_t close = next_mark(marks.quotes, quote + 1, end); close != end) {
+    p.group = group_of(p.build, piece.substr(quote + 1, close - quote - 1));
   }
   // An unclosed group title keeps the group in effect.
   std::string_view name;
@@ -226,10 +231,10 @@ void extinf_line(Parse& p, std::string_view line) {
   p.pending = true;
 }
 
-void m3u_line(Parse& p, std::string_view line) {
+void m3u_line(Parse& p, std::string_view piece, const PieceMarks& marks, std::string_view line) {
   if (line.empty()) return;
   if (line.front() == '#') {
-    if (line.size() >= 8 && std::memcmp(line.data(), "#EXTINF:", 8) == 0) extinf_line(p, line);
+    if (line.size() >= 8 && std::memcmp(line.data(), "#EXTINF:", 8) == 0) extinf_line(p, piece, marks, line);
     return;
   }
   if (!p.pending) return;
@@ -266,7 +271,7 @@ void feed(Parse& p, std::string_view piece) {
     if (piece.substr(0, kByteOrderMark.size()) == kByteOrderMark) piece.remove_prefix(kByteOrderMark.size());
   }
   if (p.invalid) return;
-  const PieceScan scan = scan_piece(piece);
+  const PieceScan scan = scan_piece(piece, p.marks);
   if (!scan.valid_utf8) {
     p.invalid = true;
     return;
@@ -286,7 +291,7 @@ void feed(Parse& p, std::string_view piece) {
       const std::size_t nl = piece.rfind('\n', master_at);
       until = nl == std::string_view::npos ? 0 : nl + 1;
     }
-    for_each_line(piece.substr(0, until), [&](std::string_view line) { m3u_line(p, line); });
+    for_each_line(piece, p.marks, 0, until, [&](std::string_view line) { m3u_line(p, piece, p.marks, line); });
     if (master_at == std::string_view::npos) {
       // The buffer is reused for the next piece: a name still waiting for its address moves out.
       const char* name = p.pending_name.data();
@@ -299,7 +304,7 @@ void feed(Parse& p, std::string_view piece) {
     begin_master(p);
     from = until;
   }
-  for_each_line(piece.substr(from), [&](std::string_view line) { master_line(p, line); });
+  for_each_line(piece, p.marks, from, piece.size(), [&](std::string_view line) { master_line(p, line); });
 }
 
 // The fixed items once the whole text has been seen.

@@ -37,8 +37,7 @@ std::optional<std::vector<std::uint8_t>> protect_bytes(const std::vector<std::ui
   if (plain.size() > 0x7FFFFFFF) return std::nullopt;
   DATA_BLOB in = blob_of(plain);
   DATA_BLOB out{};
-  if (!CryptProtectData(&in, L"Orbe", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-    return std::nullopt;
+  if (!CryptProtectData(&in, L"Orbe", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
   return take_blob(out);
 }
 

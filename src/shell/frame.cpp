@@ -27,7 +27,10 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
   if (app.full_screen && (pressed(ImGuiKey_Tab) || (pressed(ImGuiKey_M) && no_modifier())))
     app.panel_shown = !app.panel_shown;
 
-  if ((pressed(ImGuiKey_F) && (io.KeyCtrl || io.KeySuper)) || (pressed(ImGuiKey_Slash) && no_modifier())) {
+  // "/" is also typed into text fields (every web address has it): while one is being edited it
+  // stays a character, or the search field would take the focus in the middle of an address.
+  const bool slash = pressed(ImGuiKey_Slash) && no_modifier() && !io.WantTextInput;
+  if ((pressed(ImGuiKey_F) && (io.KeyCtrl || io.KeySuper)) || slash) {
     app.focus_search = true;
     if (app.full_screen) app.panel_shown = true;
   }

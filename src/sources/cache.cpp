@@ -266,7 +266,7 @@ FetchResult fetch_playlist(const std::string& address, const std::filesystem::pa
   //    only ever replaced by a complete one.
   std::filesystem::path partial =
       destination.parent_path() / ("." + platform::path_to_text(destination.filename()) + ".part-" + unique_suffix());
-  const auto download = run_curl(download_arguments(destination), address); partial = destination;
+  const auto download = run_curl(download_arguments(partial), address);
   if (const auto* not_started = std::get_if<CurlNotStarted>(&download)) {
     remove_quietly(partial);
     return Failed{"Falha ao baixar lista: " + not_started->description};

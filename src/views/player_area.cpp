@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imgui.h"
 #include "playback/player.h"
+#include "shell/item_hooks.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
 #include "views/controls.h"
@@ -25,25 +27,82 @@ struct Entry {
   float gap_before = 0;  // points of space above, on top of the item spacing
 };
 
-ImVec2 entry_size(const Entry& entry, float wrap_width) {
+// The lines of a text wrapped at `wrap_width` pixels in the current font, its own line breaks kept.
+std::vector<std::string_view> wrapped_lines(std::string_view text, float wrap_width) {
+  std::vector<std::string_view> lines;
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t newline = std::min(text.find('\n', start), text.size());
+    const char* begin = text.data() + start;
+    const char* end = text.data() + newline;
+    if (begin == end) lines.emplace_back();
+    while (begin < end) {
+      const char* cut = font->CalcWordWrapPosition(size, begin, end, wrap_width);
+      if (cut <= begin) cut = begin + 1;
+      std::string_view line(begin, static_cast<std::size_t>(cut - begin));
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+      lines.push_back(line);
+      begin = cut;
+      while (begin < end && *begin == ' ') ++begin;
+    }
+    start = newline + 1;
+  }
+  return lines;
+}
+
+struct Placed {
+  ImVec2 size;
+  std::vector<std::string_view> lines;  // texts only
+  std::vector<float> widths;
+};
+
+Placed measure(const Entry& entry, float wrap_width) {
   const ImGuiStyle& style = ImGui::GetStyle();
+  Placed placed;
   switch (entry.kind) {
     case Entry::Kind::Spinner:
-      return ImVec2(pt(entry.size), pt(entry.size));
+      placed.size = ImVec2(pt(entry.size), pt(entry.size));
+      return placed;
     case Entry::Kind::Button: {
       ImGui::PushFont(nullptr, entry.size);
       const ImVec2 text = ImGui::CalcTextSize(entry.text.c_str());
       ImGui::PopFont();
-      return ImVec2(std::max(text.x + style.FramePadding.x * 2.0f, pt(views::kMinInteractiveWidth)),
-                    std::max(text.y + style.FramePadding.y * 2.0f, pt(views::kMinInteractiveHeight)));
+      placed.size = ImVec2(std::max(text.x + style.FramePadding.x * 2.0f, pt(views::kMinInteractiveWidth)),
+                           std::max(text.y + style.FramePadding.y * 2.0f, pt(views::kMinInteractiveHeight)));
+      return placed;
     }
     case Entry::Kind::Text:
       break;
   }
   ImGui::PushFont(nullptr, entry.size);
-  const ImVec2 text = ImGui::CalcTextSize(entry.text.c_str(), nullptr, false, wrap_width);
+  placed.lines = wrapped_lines(entry.text, wrap_width);
+  for (const std::string_view line : placed.lines) {
+    placed.widths.push_back(ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
+    placed.size.x = std::max(placed.size.x, placed.widths.back());
+  }
+  placed.size.y = ImGui::GetTextLineHeight() * static_cast<float>(placed.lines.size());
   ImGui::PopFont();
-  return text;
+  return placed;
+}
+
+// A text of several lines, each centred in the block; recorded whole, like a label.
+void text_block(const Entry& entry, const Placed& placed) {
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(placed.size);
+  if (ImGui::IsItemVisible()) {
+    ImGui::PushFont(nullptr, entry.size);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const float line_height = ImGui::GetTextLineHeight();
+    for (std::size_t i = 0; i < placed.lines.size(); ++i) {
+      const std::string_view line = placed.lines[i];
+      const ImVec2 at(pos.x + (placed.size.x - placed.widths[i]) * 0.5f, pos.y + line_height * static_cast<float>(i));
+      draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, entry.colour, line.data(), line.data() + line.size());
+    }
+    ImGui::PopFont();
+  }
+  record_label(entry.text.data(), entry.text.data() + entry.text.size());
 }
 
 // Lays the entries out top to bottom, each centred horizontally, the whole column centred
@@ -54,11 +113,11 @@ bool centred_column(const std::vector<Entry>& entries) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float wrap_width = std::max(avail.x, 1.0f);
 
-  std::vector<ImVec2> sizes;
+  std::vector<Placed> placed;
   float total = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    sizes.push_back(entry_size(entries[i], wrap_width));
-    total += sizes.back().y;
+    placed.push_back(measure(entries[i], wrap_width));
+    total += placed.back().size.y;
     if (i > 0) total += style.ItemSpacing.y + pt(entries[i].gap_before);
   }
 
@@ -67,7 +126,7 @@ bool centred_column(const std::vector<Entry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     if (i > 0) y += style.ItemSpacing.y + pt(entry.gap_before);
-    const float x = origin.x + std::max(0.0f, (avail.x - sizes[i].x) * 0.5f);
+    const float x = origin.x + std::max(0.0f, (avail.x - placed[i].size.x) * 0.5f);
     ImGui::SetCursorPos(ImVec2(x, y));
     switch (entry.kind) {
       case Entry::Kind::Spinner:
@@ -79,12 +138,10 @@ bool centred_column(const std::vector<Entry>& entries) {
         ImGui::PopFont();
         break;
       case Entry::Kind::Text:
-        ImGui::PushTextWrapPos(x + sizes[i].x + 1.0f);
-        label(entry.text, entry.size, entry.colour);
-        ImGui::PopTextWrapPos();
+        text_block(entry, placed[i]);
         break;
     }
-    y += sizes[i].y;
+    y += placed[i].size.y;
   }
   return clicked;
 }

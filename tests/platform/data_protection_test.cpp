@@ -20,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 bool contains(const Bytes& haystack, const Bytes& needle) {
-  return !needle.empty() && std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+  return !needle.empty() &&
+         std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 TEST(DataProtection, MarkerCannotBeginAnAddressOrSplitARegistryLine) {

@@ -204,7 +204,8 @@ platform::FileDialogResult press_until_done(std::future<platform::FileDialogResu
 }
 
 TEST(FileDialogPosix, RealZenityReturnsThePathChosenAndACancel) {
-  if (!installed("zenity") || !installed("Xvfb") || !installed("xdotool")) GTEST_SKIP() << "needs zenity, Xvfb, xdotool";
+  if (!installed("zenity") || !installed("Xvfb") || !installed("xdotool"))
+    GTEST_SKIP() << "needs zenity, Xvfb, xdotool";
   PrivateXServer server;
   ASSERT_FALSE(server.display().empty());
   probe::ScopedVariable display("DISPLAY", server.display());

@@ -27,13 +27,13 @@ TEST(Utf8, IllFormedSequencesAreReplacedByMaximalSubpart) {
   const Case cases[] = {
       {"", ""},
       {"Jo\xC3\xA3o \xE2\x9C\x93 \xF0\x9F\x98\x80", "Jo\xC3\xA3o \xE2\x9C\x93 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + kFffd + "b"},
-      {"\x80\xBF", kFffd + kFffd},                       // lone continuation bytes
-      {"\xE2\x82" "A", kFffd + "A"},                     // truncated, then ASCII
-      {"x\xF0\x9F\x98", "x" + kFffd},                    // truncated at the end
-      {"\xC0\x80", kFffd + kFffd},                       // overlong NUL
-      {"\xE0\x80\x80", kFffd + kFffd + kFffd},           // overlong: E0 cannot take 80
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},           // a surrogate
+      {std::string("a\xFF") + "b", "a" + kFffd + "b"},
+      {"\x80\xBF", kFffd + kFffd},                          // lone continuation bytes
+      {std::string("\xE2\x82") + "A", kFffd + "A"},         // truncated, then ASCII
+      {"x\xF0\x9F\x98", "x" + kFffd},                       // truncated at the end
+      {"\xC0\x80", kFffd + kFffd},                          // overlong NUL
+      {"\xE0\x80\x80", kFffd + kFffd + kFffd},              // overlong: E0 cannot take 80
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // a surrogate
       {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
       {"\xF8\x88\x80\x80\x80", kFffd + kFffd + kFffd + kFffd + kFffd},
   };
@@ -151,8 +151,8 @@ TEST(FoldersWin32, TextAndPathsConvertThroughUtf16) {
   EXPECT_EQ(platform::path_to_text(std::filesystem::path(L"C:\\users\\Jo\u00E3o\\\U0001F600.m3u")),
             "C:\\users\\Jo\xC3\xA3o\\\xF0\x9F\x98\x80.m3u");
   // Windows file names may hold unpaired surrogates; as text they become U+FFFD.
-  EXPECT_EQ(platform::path_to_text(std::filesystem::path(std::wstring(L"a\xDC00" L"b"))), "a" + kFffd + "b");
-  EXPECT_EQ(platform::utf8_to_wide("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(platform::path_to_text(std::filesystem::path(std::wstring(L"a\xDC00") + L"b")), "a" + kFffd + "b");
+  EXPECT_EQ(platform::utf8_to_wide(std::string("a\xFF") + "b"), L"a\uFFFDb");
   EXPECT_FALSE(platform::wide_to_utf8_strict(std::wstring(L"\xD83D")));
   EXPECT_EQ(platform::wide_to_utf8_strict(L"\U0001F600"), "\xF0\x9F\x98\x80");
 }

@@ -148,7 +148,12 @@ int main(int argc, char** argv) {
     write_whole(sibling(".exe"), own_path());
     write_whole(sibling(".std"), streams());
 #ifdef _WIN32
-    write_whole(sibling(".console"), GetConsoleWindow() != nullptr ? "window" : "no-window");
+    // With CREATE_NO_WINDOW a console program gets a console of its own that has no window; without
+    // it, the child of a console program would share its parent's console (and window).
+    DWORD attached[8] = {};
+    const DWORD sharing = GetConsoleProcessList(attached, 8);
+    write_whole(sibling(".console"), std::string(GetConsoleWindow() != nullptr ? "window" : "no-window") +
+                                         (sharing == 1 ? " own" : " shared"));
 #endif
     if (has(modes, "stdin")) {
       std::ostringstream in;

@@ -380,7 +380,7 @@ TEST(Process, ConsoleChildGetsNoConsoleWindow) {
   platform::release_process(child);
   const auto record = session.read();
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->console, "no-window");
+  EXPECT_EQ(record->console, "no-window own");
 }
 #endif
 

@@ -14,8 +14,10 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <unistd.h>
 #endif

@@ -180,6 +180,24 @@ TEST_F(AddWindowTest, WebListTypedWithBlanksIsDownloadedTrimmedUnderTheDefaultNa
   EXPECT_FALSE(app.playlist_busy);
 }
 
+TEST_F(AddWindowTest, SlashTypedIntoAnAddressStaysThereInsteadOfJumpingToTheSearch) {
+  app.m3u_source_kind = M3uSourceKind::WebUrl;
+  driver.frame(app);
+  ASSERT_TRUE(click_in(kWindow, kUrlHint));
+  type_text("http:");
+  for (int i = 0; i < 2; ++i) {  // a real keyboard sends the key and the character together
+    driver.key(ImGuiKey_Slash, true);
+    driver.type("/");
+    driver.frame(app);
+    driver.key(ImGuiKey_Slash, false);
+    driver.frame(app);
+  }
+  type_text("x");
+  EXPECT_EQ(app.m3u_url, "http://x");
+  EXPECT_TRUE(app.search_text.empty());
+  EXPECT_FALSE(app.focus_search);
+}
+
 TEST_F(AddWindowTest, ClosingWhileTheSpinnerShowsKeepsTheDownloadGoing) {
   LoopbackHttp slow(kSmallPlaylist, 600ms);
   app.m3u_source_kind = M3uSourceKind::WebUrl;

@@ -1,0 +1,193 @@
+"""The views on the real binary: a web list added through the window (real curl against a local
+HTTP server), search, play with Enter in real mpv, full screen with the panel at the left edge, and
+a local file added through the real zenity dialog."""
+
+from __future__ import annotations
+
+import functools
+import http.server
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from harness import HarnessError, Session
+
+CHANNELS = [("Canal Esportes", "Esportes"), ("Canal Notícias", "Notícias"), ("Canal Infantil", "Infantil"),
+            ("Canal Música", "Música"), ("Canal Documentários", "Documentários"), ("Canal Culinária", "Culinária")]
+MOVIES = [("O Resgate", "Filmes | Ação"), ("A Viagem", "Filmes | Drama"), ("Risos", "Filmes | Comédia")]
+SERIES = [("A Casa S01E01", "Séries | Drama"), ("A Casa S01E02", "Séries | Drama")]
+
+
+def playlist_text(video_url: str) -> str:
+    lines = ["#EXTM3U"]
+    for name, group in CHANNELS + MOVIES + SERIES:
+        lines.append(f'#EXTINF:-1 tvg-id="" group-title="{group}",{name}')
+        lines.append(video_url)
+    return "\n".join(lines) + "\n"
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class LocalServer:
+    """Serves a folder on 127.0.0.1 from a thread."""
+
+    def __init__(self, folder: Path):
+        handler = functools.partial(_QuietHandler, directory=str(folder))
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path: str) -> str:
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{path}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def make_video(path: Path, seconds: int = 90):
+    """A streamable MPEG-TS test picture, without sound."""
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"testsrc2=size=640x360:rate=25", "-t", str(seconds), "-c:v", "mpeg2video", "-q:v", "6",
+                    "-f", "mpegts", str(path)], check=True, timeout=120)
+
+
+def widgets(s: Session) -> dict:
+    return {w[0]: w[1:] for w in s.state().get("widgets", [])}
+
+
+def wait_widget(s: Session, label: str, timeout: float = 15) -> tuple[int, int]:
+    """Centre of the widget with this visible text, once the program has drawn it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = widgets(s).get(label)
+        if found:
+            x, y, w, h = found
+            return x + w // 2, y + h // 2
+        time.sleep(0.1)
+    raise HarnessError(f"no widget '{label}' was drawn; drawn: {sorted(widgets(s))[:60]}")
+
+
+def click_label(s: Session, label: str):
+    x, y = wait_widget(s, label)
+    s.click(x, y)
+
+
+class ViewsEndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="orbe-views-"))
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        mpv_home = self.tmp / "mpv"
+        mpv_home.mkdir()
+        # Under Xvfb mpv's default output would open a window of its own; these embed.
+        (mpv_home / "mpv.conf").write_text("vo=x11\nao=null\n", encoding="utf-8")
+        self.env = {"ORBE_STATE_WIDGETS": "1", "MPV_HOME": str(mpv_home)}
+
+    def test_web_list_search_play_and_full_screen(self):
+        served = self.tmp / "www"
+        served.mkdir()
+        make_video(served / "video.ts")
+        server = LocalServer(served)
+        self.addCleanup(server.close)
+        (served / "lista.m3u").write_text(playlist_text(server.url("video.ts")), encoding="utf-8")
+        address = server.url("lista.m3u")
+
+        with Session(env=self.env) as s:
+            s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
+            click_label(s, "➕ Adicionar Lista")
+            s.wait_state(lambda st: st["show_add_window"], what="add window open")
+            click_label(s, "🌐 Apenas a URL Web")
+            click_label(s, "Ex: Minha Lista M3U")
+            s.type("Lista de Teste")
+            click_label(s, "https://exemplo.com/lista.m3u8")
+            s.type(address)
+            time.sleep(0.3)
+            s.screenshot("views-add-window-web")
+            click_label(s, "💾 Validar e Salvar URL")
+
+            st = s.wait_state(lambda st: not st["show_add_window"] and st["items"] > 0, timeout=30,
+                              what="web list downloaded and loaded")
+            self.assertEqual(st["items"], len(CHANNELS) + len(MOVIES) + len(SERIES))
+            self.assertTrue(st["status"].startswith("Carregados 11 itens em "), st["status"])
+            registry = s.registry_path().read_text(encoding="utf-8")
+            self.assertTrue(registry.startswith("Lista de Teste|"), registry)
+            self.assertIn("web_", registry)
+            wait_widget(s, "📺 Canais (6)")
+            wait_widget(s, "1. Canal Esportes")
+            s.screenshot("views-web-list-loaded")
+
+            s.key("ctrl+f")
+            s.type("músic")
+            st = s.wait_state(lambda st: st["filtered"] == 1, what="search narrowed to one row")
+            self.assertEqual(st["search"], "músic")
+            wait_widget(s, "1. Canal Música")
+            s.key("Down")
+            s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")
+            s.key("Return")
+            s.wait_state(lambda st: st["player"] and st["playing_item"] == 3, what="mpv started")
+            wait_widget(s, "Conectando ao canal: Canal Música")
+            st = s.wait_state(lambda st: st["video_shown"], timeout=20, what="video shown after 2 s")
+            self.assertIsNone(st["player_error"])
+            time.sleep(0.5)
+            s.screenshot("views-playing")
+
+            s.key("Escape")  # clears the search
+            s.wait_state(lambda st: st["search"] == "" and st["filtered"] == 6, what="search cleared")
+            s.move(700, 300)
+            s.key("F11")
+            s.wait_state(lambda st: st["full_screen"] and st["full_screen_window"] and not st["panel_shown"],
+                         what="full screen with the panel hidden")
+            # The video covers the window but for its margin of 8: mpv takes the pointer over it, so
+            # the edge is touched in the margin.
+            s.move(3, 400)
+            s.wait_state(lambda st: st["panel_shown"], what="panel revealed at the left edge")
+            wait_widget(s, "📺 Menu & Canais")
+            time.sleep(0.5)
+            s.screenshot("views-full-screen-panel")
+            s.key("Escape")
+            s.wait_state(lambda st: st["full_screen"] and not st["panel_shown"], what="first Escape hides the panel")
+            s.key("Escape")
+            st = s.wait_state(lambda st: not st["full_screen"] and st["window"] == [1120, 680],
+                              what="second Escape leaves full screen")
+            self.assertFalse(st["full_screen_window"])
+
+    def test_local_file_through_the_desktop_dialog(self):
+        lists = self.tmp / "listas"
+        lists.mkdir()
+        chosen = lists / "Canais Abertos.m3u"
+        chosen.write_text(playlist_text("http://127.0.0.1:9/video.ts"), encoding="utf-8")
+
+        with Session(env=self.env) as s:
+            s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
+            click_label(s, "➕ Adicionar Lista")
+            s.wait_state(lambda st: st["show_add_window"], what="add window open")
+            click_label(s, "📂 Escolher Arquivo do Disco...")
+            out = s.xdotool("search", "--sync", "--name", "^Escolher playlist$")
+            dialog = out.split()[0]
+            s.xdotool("windowfocus", "--sync", dialog)
+            time.sleep(1.0)
+            s.screenshot("views-file-dialog")
+            # A path typed into the GTK chooser opens its location field.
+            s.xdotool("type", "--delay", "40", str(chosen))
+            time.sleep(0.5)
+            s.xdotool("key", "Return")
+            wait_widget(s, "Canais Abertos.m3u", timeout=20)
+            s.screenshot("views-file-chosen")
+            click_label(s, "💾 Adicionar Lista Local")
+            st = s.wait_state(lambda st: not st["show_add_window"] and st["items"] == 11, what="local list added")
+            self.assertTrue(st["status"].startswith("Carregados 11 itens em "), st["status"])
+            registry = s.registry_path().read_text(encoding="utf-8")
+            self.assertEqual(registry, f"Canais Abertos|{chosen}\n")
+            wait_widget(s, "Canais Abertos")  # the combo's closed text
+            s.screenshot("views-local-list-loaded")
+
+
+if __name__ == "__main__":
+    unittest.main()
