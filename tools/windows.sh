@@ -42,8 +42,14 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 echo "==> Configurando build-windows (MinGW-w64)"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBE_BUILD_BENCH=OFF >/dev/null
+configure_log=$(mktemp)
+if ! cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBE_BUILD_BENCH=OFF >"$configure_log" 2>&1; then
+  cat "$configure_log" >&2
+  rm -f "$configure_log"
+  exit 1
+fi
+rm -f "$configure_log"
 
 # The server first: building already runs the test programs once (to list their tests).
 mkdir -p "$WINEPREFIX"

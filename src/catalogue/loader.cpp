@@ -32,7 +32,7 @@ constexpr std::string_view kAutoName = "Qualidade Automática (Master HLS)";
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::size_t kReadPiece = std::size_t{1} << 15;
+constexpr std::size_t kReadPiece = std::size_t{1} << 18;
 
 // ---- the catalogue under construction ---------------------------------------------------
 

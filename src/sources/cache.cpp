@@ -65,6 +65,57 @@ const char* null_device() {
 #endif
 }
 
+std::string curl_program() {
+#ifdef _WIN32
+  return "curl.exe";
+#else
+  return "curl";
+#endif
+}
+
+// Both runs keep the options of the classic command line in their order; the address, which used
+// to come last, is read from the config on standard input instead, so that it never shows in the
+// process list. Only http and https are allowed, also after a redirect. The probe prints nothing:
+// its response headers go to a file where the final status is read.
+std::vector<std::string> probe_arguments(const std::filesystem::path& header_dump) {
+  return {"-s",
+          "-f",
+          "-L",
+          "-I",
+          "--connect-timeout",
+          "7",
+          "-A",
+          kUserAgent,
+          "--proto",
+          "=http,https",
+          "--proto-redir",
+          "=http,https",
+          "-o",
+          null_device(),
+          "-D",
+          platform::path_to_text(header_dump),
+          "--config",
+          "-"};
+}
+
+std::vector<std::string> download_arguments(const std::filesystem::path& output_file) {
+  return {"-s",
+          "-f",
+          "-L",
+          "--connect-timeout",
+          "20",
+          "-A",
+          kUserAgent,
+          "-o",
+          platform::path_to_text(output_file),
+          "--proto",
+          "=http,https",
+          "--proto-redir",
+          "=http,https",
+          "--config",
+          "-"};
+}
+
 struct CurlExit {
   int code = 0;
 };
@@ -161,56 +212,6 @@ std::filesystem::path cache_folder() {
 
 std::string cache_file_name(std::string_view prefix, std::string_view address) {
   return std::string(prefix) + source_key(address) + ".m3u";
-}
-
-std::string curl_program() {
-#ifdef _WIN32
-  return "curl.exe";
-#else
-  return "curl";
-#endif
-}
-
-// Both runs keep the options of the classic command line in their order; the address, which used
-// to come last, is read from the config on standard input instead, so that it never shows in the
-// process list. Only http and https are allowed, also after a redirect.
-std::vector<std::string> probe_arguments(const std::filesystem::path& status_file) {
-  return {"-s",
-          "-f",
-          "-L",
-          "-I",
-          "--connect-timeout",
-          "7",
-          "-A",
-          kUserAgent,
-          "--proto",
-          "=http,https",
-          "--proto-redir",
-          "=http,https",
-          "-o",
-          null_device(),
-          "-D",
-          platform::path_to_text(status_file),
-          "--config",
-          "-"};
-}
-
-std::vector<std::string> download_arguments(const std::filesystem::path& output_file) {
-  return {"-s",
-          "-f",
-          "-L",
-          "--connect-timeout",
-          "20",
-          "-A",
-          kUserAgent,
-          "-o",
-          platform::path_to_text(output_file),
-          "--proto",
-          "=http,https",
-          "--proto-redir",
-          "=http,https",
-          "--config",
-          "-"};
 }
 
 std::string url_config(std::string_view address) {

@@ -39,12 +39,8 @@ using FetchResult = std::variant<Fetched, Failed>;
 // ended both times: call it from a job thread only. A failure is one Portuguese line for the user.
 FetchResult fetch_playlist(const std::string& address, const std::filesystem::path& destination);
 
-// The curl runs of fetch_playlist, exposed for the tests: the program name and the two argument
-// lists. The address never appears in them: it reaches curl on standard input as `url_config`.
-std::string curl_program();
-std::vector<std::string> probe_arguments(const std::filesystem::path& status_file);
-std::vector<std::string> download_arguments(const std::filesystem::path& output_file);
-// A curl config line `url = "..."` with quotes, backslashes and control characters escaped.
+// The config line that hands the address to curl on its standard input, so that it never shows
+// in the process list: `url = "..."` with quotes, backslashes and control characters escaped.
 std::string url_config(std::string_view address);
 
 inline constexpr const char* kProbeFailedMessage =

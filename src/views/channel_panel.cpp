@@ -61,8 +61,7 @@ void category_combo(PlayerApp& app) {
         const CategoryCount& category = app.categories[static_cast<std::size_t>(i)];
         text.assign(category.text).append(" (").append(std::to_string(category.count)).append(")");
         ImGui::PushID(i);
-        if (views::selectable_label("##category_row", text, category.text == app.selected_category,
-                                    views::kFillWidth))
+        if (views::selectable_label("##category_row", text, category.text == app.selected_category, views::kFillWidth))
           choice = category.text;
         ImGui::PopID();
       }
@@ -104,8 +103,8 @@ void centred_text(const char* text) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ImVec2 size = ImGui::CalcTextSize(text);
   const ImVec2 start = ImGui::GetCursorPos();
-  ImGui::SetCursorPos(ImVec2(start.x + std::max(0.0f, (avail.x - size.x) * 0.5f),
-                             start.y + std::max(0.0f, (avail.y - size.y) * 0.5f)));
+  ImGui::SetCursorPos(
+      ImVec2(start.x + std::max(0.0f, (avail.x - size.x) * 0.5f), start.y + std::max(0.0f, (avail.y - size.y) * 0.5f)));
   label(text);
 }
 

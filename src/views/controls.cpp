@@ -5,6 +5,7 @@
 
 #include "imgui_internal.h"
 #include "imgui_stdlib.h"
+#include "platform/utf8.h"
 #include "shell/item_hooks.h"
 #include "shell/style.h"
 
@@ -32,54 +33,6 @@ ImU32 widget_text_colour(ImGuiID id) {
   return kPlainButtonText;
 }
 
-// Decodes the code point that starts at `i`; `length` gets its byte count (1 for a bad byte).
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  length = 1;
-  if (b0 < 0x80) return b0;
-  std::size_t n = 0;
-  char32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4;
-    cp = b0 & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  if (i + n > s.size()) return 0xFFFD;
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  length = n;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t length = 0;
-    const char32_t cp = decode_at(s, i, length);
-    if (cp == 0xFFFD && !(length == 3 && s.substr(i, 3) == "\xEF\xBF\xBD")) return false;
-    // Overlong forms, surrogates and values beyond U+10FFFF are not Unicode text either.
-    if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool selectable_label(const char* id, std::string_view text, bool selected, float width, float height,
@@ -96,9 +49,9 @@ bool selectable_label(const char* id, std::string_view text, bool selected, floa
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::Selectable(id, selected, flags, size);
   if (ImGui::IsItemVisible()) {
-    const ImU32 colour = selected                   ? kSelectedText
-                         : ImGui::IsItemHovered()   ? kHoveredText
-                                                    : ImGui::GetColorU32(ImGuiCol_Text);
+    const ImU32 colour = selected                 ? kSelectedText
+                         : ImGui::IsItemHovered() ? kHoveredText
+                                                  : ImGui::GetColorU32(ImGuiCol_Text);
     const ImVec2 text_min(pos.x + style.FramePadding.x, pos.y + (size.y - text_size.y) * 0.5f);
     const ImVec2 text_max(pos.x + size.x - style.FramePadding.x, pos.y + size.y);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -193,30 +146,6 @@ void combo_preview(std::string_view preview) {
   ImGui::EndComboPreview();
 }
 
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t length = 0;
-    if (!is_white_space(decode_at(text, begin, length))) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the first byte of the last code point.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
-    std::size_t length = 0;
-    const char32_t cp = decode_at(text, start, length);
-    if (start + length != end || !is_white_space(cp)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
-bool starts_with_web_scheme(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://");
-}
-
 std::optional<std::string> unicode_text(const std::filesystem::path& path) {
 #ifdef _WIN32
   const std::wstring& native = path.native();
@@ -233,7 +162,7 @@ std::optional<std::string> unicode_text(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 #else
   const std::string& native = path.native();
-  if (!valid_utf8(native)) return std::nullopt;
+  if (!platform::is_valid_utf8(native)) return std::nullopt;
   return native;
 #endif
 }

@@ -17,15 +17,15 @@ constexpr float kMinInteractiveWidth = 40.0f;
 constexpr float kMinInteractiveHeight = 18.0f;
 
 // Widths for selectable_label.
-constexpr float kFitText = 0.0f;    // as wide as the text and its padding
+constexpr float kFitText = 0.0f;     // as wide as the text and its padding
 constexpr float kFillWidth = -1.0f;  // the rest of the row (at least the text)
 
 // A label that draws a selected state and reports clicks: selection fill and selection text colour
 // when selected, hover fill and text when hovered, plain text otherwise. `id` names the widget
 // inside the current id scope; the text is never parsed for ids, so any text is safe. A text that
 // does not fit is cut with an ellipsis. Returns true when clicked.
-bool selectable_label(const char* id, std::string_view text, bool selected, float width = kFitText,
-                      float height = 0.0f, ImGuiSelectableFlags flags = 0);
+bool selectable_label(const char* id, std::string_view text, bool selected, float width = kFitText, float height = 0.0f,
+                      ImGuiSelectableFlags flags = 0);
 
 // A button at least the style's minimum interactive size, text centred.
 bool button(const char* text);
@@ -59,10 +59,6 @@ class InteractiveSize {
 bool begin_combo(const char* id, float width);
 void end_combo();
 void combo_preview(std::string_view preview);
-
-// Text with leading and trailing Unicode White_Space removed.
-std::string_view trim(std::string_view text);
-bool starts_with_web_scheme(std::string_view address);
 
 // A path component as UTF-8, or nothing when it is not valid Unicode.
 std::optional<std::string> unicode_text(const std::filesystem::path& path);

@@ -105,8 +105,8 @@ void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests) {
   // The full-screen button at the right end of the row.
   const char* full_screen_text = app.full_screen ? "🗗 Janela" : "⛶ Tela Cheia";
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float width = std::max(ImGui::CalcTextSize(full_screen_text).x + style.FramePadding.x * 2.0f,
-                               pt(views::kMinInteractiveWidth));
+  const float width =
+      std::max(ImGui::CalcTextSize(full_screen_text).x + style.FramePadding.x * 2.0f, pt(views::kMinInteractiveWidth));
   ImGui::SameLine();
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - width));

@@ -151,6 +151,7 @@ class ViewsEndToEnd(unittest.TestCase):
             wait_widget(s, "📺 Menu & Canais")
             time.sleep(0.5)
             s.screenshot("views-full-screen-panel")
+            s.move(200, 400)  # over the panel: off the edge, which would show it again at once
             s.key("Escape")
             s.wait_state(lambda st: st["full_screen"] and not st["panel_shown"], what="first Escape hides the panel")
             s.key("Escape")

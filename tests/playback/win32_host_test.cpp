@@ -12,23 +12,29 @@ namespace playback_test {
 namespace {
 
 struct Win32HostTest : PlaybackTest {
-  HWND main_window = nullptr;
+  // One main window for the suite: Wine takes seconds to take a top-level window down.
+  static inline HWND main_window = nullptr;
 
-  void SetUp() override {
+  static void SetUpTestSuite() {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = DefWindowProcW;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"OrbePlaybackTestMain";
-    RegisterClassW(&window_class);  // a second test finds it registered already
-    main_window = CreateWindowExW(0, L"OrbePlaybackTestMain", L"Orbe", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+    RegisterClassW(&window_class);
+    main_window = CreateWindowExW(0, L"OrbePlaybackTestMain", L"Orbe", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
                                   1120, 680, nullptr, nullptr, window_class.hInstance, nullptr);
-    ASSERT_NE(main_window, nullptr);
-    ShowWindow(main_window, SW_SHOW);
+    if (main_window) ShowWindow(main_window, SW_SHOW);
     pump();
   }
+  static void TearDownTestSuite() {
+    if (main_window) DestroyWindow(main_window);
+    main_window = nullptr;
+  }
+
+  void SetUp() override { ASSERT_NE(main_window, nullptr); }
   void TearDown() override {
     shutdown_player();
-    if (main_window) DestroyWindow(main_window);
+    pump();
   }
 
   static void pump() {
@@ -54,7 +60,12 @@ struct Win32HostTest : PlaybackTest {
   }
 };
 
-TEST_F(Win32HostTest, StaticChildShownMovedAndDestroyedByTheRules) {
+// One test for the whole life of the host: every process under Wine pays seconds to open its
+// first window.
+TEST_F(Win32HostTest, StaticChildThroughAPlayback) {
+  install_player("forever");
+  add_item("Canal 1", "http://127.0.0.1:9/um.m3u8");
+
   create_video_host(app, native());
   ASSERT_TRUE(app.video_host);
   HWND child = host();
@@ -67,68 +78,52 @@ TEST_F(Win32HostTest, StaticChildShownMovedAndDestroyedByTheRules) {
   const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
   EXPECT_TRUE((style & WS_CHILD) && (style & WS_CLIPSIBLINGS));
   EXPECT_FALSE(IsWindowVisible(child)) << "created hidden";
-  EXPECT_EQ(platform::child_window_id(app.video_host->window),
-            static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(child)));
 
-  app.player_process = platform::ChildProcess{};  // placement only asks whether there is one
+  // The launch tells the player the handle, in signed decimal, and keeps the host hidden.
+  play_item(app, 0);
+  ASSERT_TRUE(app.player_process) << app.player_error.value_or("");
+  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  EXPECT_EQ(launches().front().at(6), "--wid=" + std::to_string(reinterpret_cast<std::intptr_t>(child)));
   place_video_host(app, PointRect{100, 40, 700, 440}, 1.5f);
   pump();
-  EXPECT_TRUE(IsWindowVisible(child));
+  EXPECT_FALSE(IsWindowVisible(child)) << "connecting";
   EXPECT_EQ(client_rect(), (HostRect{150, 60, 900, 600}));
 
+  advance(std::chrono::milliseconds(2001));
+  monitor_player(app);
+  pump();
+  EXPECT_TRUE(IsWindowVisible(child));
   place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
   pump();
   EXPECT_EQ(client_rect(), (HostRect{398, 60, 714, 590}));
 
-  app.show_add_window = true;
-  place_video_host(app, PointRect{0, 0, 10, 10}, 1.0f);
-  pump();
-  EXPECT_FALSE(IsWindowVisible(child));
-  app.player_process.reset();
-
-  destroy_video_host(app);
-  EXPECT_FALSE(app.video_host);
-  EXPECT_FALSE(IsWindow(child));
-}
-
-TEST_F(Win32HostTest, KeyboardFocusInsideTheVideoGoesBackToTheMainWindow) {
-  create_video_host(app, native());
-  ASSERT_TRUE(app.video_host);
-  app.player_process = platform::ChildProcess{};
-  place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
-  ASSERT_TRUE(IsWindowVisible(host()));
-
-  // What a click on mpv's window does: the focus moves into the host (here a window of our own
-  // inside it, standing in for mpv's).
-  HWND inner = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, host(), nullptr, nullptr,
-                               nullptr);
+  // A click on mpv's window moves the keyboard focus into the host (here into a window of our
+  // own standing in for mpv's); the next placement hands it back to the main window.
+  HWND inner =
+      CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, nullptr, nullptr, nullptr);
   ASSERT_NE(inner, nullptr);
   SetFocus(inner);
   ASSERT_EQ(GetFocus(), inner);
   place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
   EXPECT_EQ(GetFocus(), main_window);
-
-  // Focus elsewhere is left alone.
+  // Focus elsewhere in the main window is left alone.
   HWND sibling = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, main_window, nullptr,
                                  nullptr, nullptr);
   SetFocus(sibling);
   place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
   EXPECT_EQ(GetFocus(), sibling);
-  app.player_process.reset();
-}
+  DestroyWindow(sibling);
 
-TEST_F(Win32HostTest, LaunchTellsThePlayerTheHostsHandle) {
-  install_player("forever");
-  add_item("Canal 1", "http://127.0.0.1:9/um.m3u8");
-  create_video_host(app, native());
-  ASSERT_TRUE(app.video_host);
-  play_item(app, 0);
-  ASSERT_TRUE(app.player_process) << app.player_error.value_or("");
-  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
-  EXPECT_EQ(launches().front().at(6), "--wid=" + std::to_string(reinterpret_cast<std::intptr_t>(host())));
-  EXPECT_FALSE(IsWindowVisible(host()));
+  app.show_add_window = true;
+  place_video_host(app, PointRect{0, 0, 10, 10}, 1.0f);
+  pump();
+  EXPECT_FALSE(IsWindowVisible(child));
+
+  // Shutdown: the player ends without being waited for, and the window is destroyed.
   const long pid = process_id(*app.player_process);
   shutdown_player();
+  EXPECT_FALSE(app.video_host);
+  EXPECT_FALSE(IsWindow(child));
   EXPECT_TRUE(eventually([&] { return !process_exists(pid); }));
 }
 

@@ -50,7 +50,8 @@ using testing_support::wait_until;
 
 constexpr const char* kBrowserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 const std::string kList =
-    "#EXTM3U\r\n#EXTINF:-1 group-title=\"Not\xC3\xAD" "cias\",Canal \xF0\x9F\x93\xBA\r\nhttp://x/1.ts";
+    "#EXTM3U\r\n#EXTINF:-1 group-title=\"Not\xC3\xAD"
+    "cias\",Canal \xF0\x9F\x93\xBA\r\nhttp://x/1.ts";
 
 class Fetch : public ::testing::Test {
  protected:
@@ -154,7 +155,8 @@ TEST_F(Fetch, AFailedDownloadKeepsTheLastGoodCopy) {
 TEST_F(Fetch, TheOldCopyStaysWholeUntilTheNewOneIsComplete) {
   // Large enough that curl writes the first half out before the rest arrives.
   std::string big = "#EXTM3U\n";
-  for (int i = 0; i < 4000; ++i) big += "#EXTINF:-1,Canal " + std::to_string(i) + "\nhttp://x/" + std::to_string(i) + ".ts\n";
+  for (int i = 0; i < 4000; ++i)
+    big += "#EXTINF:-1,Canal " + std::to_string(i) + "\nhttp://x/" + std::to_string(i) + ".ts\n";
   server.put_file("grande.m3u", big);
   write_file(destination, "a lista de ontem");
   std::string result;

@@ -123,7 +123,9 @@ TEST_F(RegistryFile, ReplacesTheFileWithoutLeavingTemporaryFiles) {
 }
 
 TEST_F(RegistryFile, MovesAFileThatIsNotUtf8AsideBeforeSaving) {
-  const std::string hand_edited = "Lista|/a.m3u\nNot\xED" "cias|/b.m3u\n";  // Latin-1
+  const std::string hand_edited =
+      "Lista|/a.m3u\nNot\xED"
+      "cias|/b.m3u\n";  // Latin-1
   EXPECT_TRUE(load_text(hand_edited).empty());
   // Reading alone touches nothing.
   EXPECT_EQ(read_file(folders.registry()), hand_edited);
@@ -332,13 +334,23 @@ TEST_F(RegistryOperations, RemovingTheOnlyEntryEmptiesEverything) {
   EXPECT_EQ(app.status_text, "Nenhuma lista configurada.");
 }
 
-TEST_F(RegistryOperations, SelectingChecksTheIndex) {
+TEST_F(RegistryOperations, SelectingLoadsTheEntrysFileFromDisk) {
   add("Um");
   add("Dois");
   select_playlist(app, 0);
   EXPECT_EQ(app.selected_playlist, 0u);
-  select_playlist(app, 2);
+  ASSERT_EQ(app.items.size(), 1u);
+  EXPECT_EQ(app.items[0].name, "Um.m3u");
+
+  // Picking the selected entry again reads its file again.
+  write_file(folders.root / "listas" / "Um.m3u",
+             "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1/a\n#EXTINF:-1,B\nhttp://127.0.0.1/b\n");
+  select_playlist(app, 0);
+  EXPECT_EQ(app.items.size(), 2u);
+
+  select_playlist(app, 2);  // out of range: nothing happens
   EXPECT_EQ(app.selected_playlist, 0u);
+  EXPECT_EQ(app.items.size(), 2u);
 }
 
 }  // namespace

@@ -215,12 +215,11 @@ TEST(VisibleRows, WindowFormula) {
     std::size_t first, end;
   };
   const Case cases[] = {
-      {100, 0, 390, 0, 11},      // ceil(10) + 1
-      {100, 40, 430, 1, 13},     // floor(1.03), ceil(11.03) + 1
+      {100, 0, 390, 0, 11},        // ceil(10) + 1
+      {100, 40, 430, 1, 13},       // floor(1.03), ceil(11.03) + 1
       {100, 3510, 3900, 89, 100},  // past the end: shifted back by the window's length
-      {5, 0, 390, 0, 5},         // a short list: all of it, first not below 0
-      {0, 0, 390, 0, 0},
-      {1'000'000, 38'999'600, 38'999'990, 999'988, 1'000'000},
+      {5, 0, 390, 0, 5},           // a short list: all of it, first not below 0
+      {0, 0, 390, 0, 0},          {1'000'000, 38'999'600, 38'999'990, 999'988, 1'000'000},
   };
   for (const Case& c : cases) {
     const views::RowWindow w = views::visible_rows(c.rows, kPitch, c.top, c.bottom);

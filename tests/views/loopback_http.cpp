@@ -8,8 +8,7 @@
 
 #include <stdexcept>
 
-LoopbackHttp::LoopbackHttp(std::string body, std::chrono::milliseconds delay)
-    : body_(std::move(body)), delay_(delay) {
+LoopbackHttp::LoopbackHttp(std::string body, std::chrono::milliseconds delay) : body_(std::move(body)), delay_(delay) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (listener_ < 0) throw std::runtime_error("socket");
   sockaddr_in address{};
@@ -56,11 +55,13 @@ void LoopbackHttp::answer(int connection) {
     request.append(buffer, static_cast<std::size_t>(n));
   }
   ++requests_;
-  for (auto waited = std::chrono::milliseconds(0); waited < delay_ && !stopping_; waited += std::chrono::milliseconds(10))
+  for (auto waited = std::chrono::milliseconds(0); waited < delay_ && !stopping_;
+       waited += std::chrono::milliseconds(10))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool head = request.rfind("HEAD ", 0) == 0;
-  std::string response = "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " +
-                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+  std::string response =
+      "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " + std::to_string(body_.size()) +
+      "\r\nConnection: close\r\n\r\n";
   if (!head) response += body_;
   std::size_t sent = 0;
   while (sent < response.size()) {

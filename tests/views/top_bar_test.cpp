@@ -25,14 +25,23 @@ TEST_F(TopBarTest, RowShowsWhatTheRegistryStateAllows) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
-      {"empty registry", 0, std::nullopt, false,
+      {"empty registry",
+       0,
+       std::nullopt,
+       false,
        {"📺 Lista:", "Nenhuma", "➕ Adicionar Lista", "⛶ Tela Cheia"},
        {"🔄 Atualizar Lista", "✏ Renomear", "🗑 Remover"}},
-      {"second entry selected", 2, 1, false,
+      {"second entry selected",
+       2,
+       1,
+       false,
        {"📺 Lista:", "Lista 1", "🔄 Atualizar Lista", "➕ Adicionar Lista", "✏ Renomear", "🗑 Remover", "⛶ Tela Cheia"},
        {"Nenhuma", "💾", "✕"}},
       {"index out of range", 2, 7, false, {"📺 Lista:", "Nenhuma", "🔄 Atualizar Lista"}, {"Lista 0", "Lista 1"}},
-      {"renaming", 1, 0, true,
+      {"renaming",
+       1,
+       0,
+       true,
        {"📺 Lista:", "Lista 0", "🔄 Atualizar Lista", "➕ Adicionar Lista", "💾", "✕", "🗑 Remover", "⛶ Tela Cheia"},
        {"✏ Renomear"}},
       {"renaming with nothing selected", 1, std::nullopt, true, {"Nenhuma", "➕ Adicionar Lista"}, {"💾", "✕"}},
@@ -146,7 +155,8 @@ TEST_F(TopBarTest, RemovingTheOnlyEntryLeavesNothingSelected) {
   EXPECT_TRUE(app.items.empty());
   EXPECT_EQ(app.status_text, "Nenhuma lista configurada.");
   EXPECT_TRUE(find_in(kTop, "Nenhuma"));
-  for (const char* gone : {"🔄 Atualizar Lista", "✏ Renomear", "🗑 Remover"}) EXPECT_FALSE(find_in(kTop, gone)) << gone;
+  for (const char* gone : {"🔄 Atualizar Lista", "✏ Renomear", "🗑 Remover"})
+    EXPECT_FALSE(find_in(kTop, gone)) << gone;
 }
 
 TEST_F(TopBarTest, RefreshRereadsALocalFile) {

@@ -71,7 +71,8 @@ class ViewsTest : public ::testing::Test {
 
   // Frames until the condition holds, at most `limit` of them with `pause` between.
   template <typename Condition>
-  bool frames_until(Condition condition, int limit = 400, std::chrono::milliseconds pause = std::chrono::milliseconds(25)) {
+  bool frames_until(Condition condition, int limit = 400,
+                    std::chrono::milliseconds pause = std::chrono::milliseconds(25)) {
     for (int i = 0; i < limit; ++i) {
       driver.frame(app);
       if (condition()) return true;

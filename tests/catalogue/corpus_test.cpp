@@ -1,0 +1,81 @@
+// Every file of the shared corpora (iptv-org lists, HLS fixtures), read in place: the catalogue's
+// invariants after the load, after every tab, and under a few searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "catalogue/catalogue.h"
+
+namespace {
+
+void expect_invariants(const PlayerApp& app, const std::string& where) {
+  SCOPED_TRACE(where);
+  EXPECT_EQ(app.channel_count + app.movie_count + app.series_count, app.items.size());
+  std::map<std::string, std::size_t> counts;
+  for (const MediaItem& m : app.items)
+    if (m.kind == app.current_kind) ++counts[std::string(m.category)];
+  ASSERT_EQ(app.categories.size(), counts.size());
+  std::size_t k = 0;
+  for (const auto& [text, count] : counts) {  // std::map orders byte-wise, as the categories must be
+    EXPECT_EQ(app.categories[k].text, text);
+    EXPECT_EQ(app.categories[k].count, count);
+    ++k;
+  }
+  EXPECT_TRUE(std::is_sorted(app.filtered_indices.begin(), app.filtered_indices.end()));
+  EXPECT_EQ(std::adjacent_find(app.filtered_indices.begin(), app.filtered_indices.end()), app.filtered_indices.end());
+  for (std::uint32_t i : app.filtered_indices) {
+    ASSERT_LT(i, app.items.size());
+    EXPECT_EQ(app.items[i].kind, app.current_kind);
+    if (!app.selected_category.empty()) {
+      EXPECT_EQ(app.items[i].category, app.selected_category);
+    }
+  }
+  if (app.search_text.empty() && app.selected_category.empty()) {
+    std::size_t of_kind = 0;
+    for (const MediaItem& m : app.items) of_kind += m.kind == app.current_kind;
+    EXPECT_EQ(app.filtered_indices.size(), of_kind);
+  }
+}
+
+TEST(Corpus, EveryFileLoadsWithConsistentViews) {
+  const std::filesystem::path root = ORBE_CORPUS;
+  ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
+  std::size_t files = 0;
+  std::size_t items = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    PlayerApp app;
+    load_playlist_file(app, entry.path());
+    const std::string where = entry.path().string();
+    EXPECT_EQ(app.status_text.rfind("Carregados ", 0), 0u) << where << ": " << app.status_text;
+    EXPECT_FALSE(app.items.empty()) << where;
+    items += app.items.size();
+    for (const MediaItem& m : app.items) {
+      EXPECT_FALSE(m.name.empty()) << where;
+      EXPECT_FALSE(m.category.empty()) << where;
+      EXPECT_EQ(m.name.find('\n'), std::string_view::npos) << where;
+    }
+    expect_invariants(app, where);
+    for (MediaKind kind : {MediaKind::Movie, MediaKind::Series, MediaKind::Channel}) {
+      select_kind(app, kind);
+      expect_invariants(app, where + " / tab");
+      if (!app.categories.empty()) {
+        select_category(app, app.categories.back().text);
+        expect_invariants(app, where + " / category");
+      }
+      for (const char* query : {"news", "TV", " ", "ção", "hd"}) {
+        app.search_text = query;
+        rebuild_filter(app);
+        expect_invariants(app, where + " / search " + query);
+      }
+      app.search_text.clear();
+    }
+  }
+  EXPECT_GT(files, 50u);
+  EXPECT_GT(items, 5000u);
+}
+
+}  // namespace

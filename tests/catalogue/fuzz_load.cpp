@@ -1,0 +1,66 @@
+// libFuzzer target for the loader's text path: any bytes as a playlist, then every tab, a
+// category and a search taken from the input. Aborts when the catalogue's invariants break or
+// the index disagrees with a plain scan of the same items.
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORBE_FUZZ=ON
+//   cmake --build build-fuzz --target catalogue_fuzz
+//   build-fuzz/tests/catalogue/catalogue_fuzz -max_total_time=60 -max_len=4096
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/loader.h"
+
+namespace {
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+void check(const PlayerApp& app) {
+  require(app.channel_count + app.movie_count + app.series_count == app.items.size());
+  for (std::size_t k = 0; k < app.filtered_indices.size(); ++k) {
+    const std::uint32_t i = app.filtered_indices[k];
+    require(i < app.items.size());
+    require(app.items[i].kind == app.current_kind);
+    require(k == 0 || app.filtered_indices[k - 1] < i);
+  }
+  for (std::size_t k = 1; k < app.categories.size(); ++k) require(app.categories[k - 1].text < app.categories[k].text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  PlayerApp app;
+  app.now = [] { return Clock::time_point{}; };
+  const std::optional<std::string> source =
+      size % 3 == 0 ? std::nullopt : std::optional<std::string>(size % 3 == 1 ? "http://h.example/a/b.m3u8?t=1" : "");
+  load_playlist_text(app, "fuzz.m3u", text, source);
+  check(app);
+  if (app.items.empty()) return 0;  // not UTF-8
+
+  // The same items without the index, filtered by a plain scan.
+  PlayerApp plain;
+  plain.items = app.items;
+  const std::string query(text.substr(size / 2, 3));
+  for (MediaKind kind : {MediaKind::Channel, MediaKind::Movie, MediaKind::Series}) {
+    select_kind(app, kind);
+    select_kind(plain, kind);
+    check(app);
+    require(app.categories == plain.categories);
+    for (int round = 0; round < 2; ++round) {
+      const std::string category = round == 0 || app.categories.empty() ? std::string() : app.categories[0].text;
+      select_category(app, category);
+      select_category(plain, category);
+      app.search_text = plain.search_text = query;
+      rebuild_filter(app);
+      rebuild_filter(plain);
+      check(app);
+      require(app.filtered_indices == plain.filtered_indices);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,255 @@
+// load_playlist_file: the M3U rules, the single-file item, failures, publishing and the status line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/loader.h"
+#include "platform/folders.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+struct Item {
+  std::string name, group, category, url;
+  MediaKind kind;
+  friend bool operator==(const Item&, const Item&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Item& i) {
+    return os << "{" << i.name << " | " << i.group << " | " << i.category << " | " << i.url << " | "
+              << static_cast<int>(i.kind) << "}";
+  }
+};
+
+std::vector<Item> items_of(const PlayerApp& app) {
+  std::vector<Item> out;
+  for (const MediaItem& m : app.items)
+    out.push_back({std::string(m.name), std::string(m.group), std::string(m.category), std::string(m.url), m.kind});
+  return out;
+}
+
+struct LoaderTest : ::testing::Test {
+  TempDir dir;
+  PlayerApp app;
+  LoaderTest() {
+    app.now = [] { return Clock::time_point{}; };
+  }
+  std::vector<Item> load(const std::string& text, const std::string& name = "lista.m3u") {
+    write_file(dir / name, text);
+    load_playlist_file(app, dir / name);
+    return items_of(app);
+  }
+};
+
+constexpr MediaKind C = MediaKind::Channel;
+constexpr MediaKind M = MediaKind::Movie;
+constexpr MediaKind S = MediaKind::Series;
+
+TEST_F(LoaderTest, WorkedExample) {
+  const auto items = load(
+      "#EXTM3U\n"
+      "#EXTINF:-1 tvg-id=\"a\" tvg-logo=\"x.png\" group-title=\"Filmes | Ação\",O Filme, Parte 2\n"
+      "video1.mp4\n"
+      "#EXTINF:-1,Canal Local\n"
+      "#EXTVLCOPT:some-option=1\n"
+      "canal2.ts\n");
+  EXPECT_EQ(items, (std::vector<Item>{{"Parte 2", "Filmes | Ação", "Ação", "video1.mp4", M},
+                                      {"Canal Local", "Geral", "Geral", "canal2.ts", C}}));
+  EXPECT_EQ(app.channel_count, 1u);
+  EXPECT_EQ(app.movie_count, 1u);
+  EXPECT_EQ(app.series_count, 0u);
+  EXPECT_EQ(app.current_kind, C);
+  EXPECT_EQ(app.status_text, "Carregados 2 itens em 0 ms (lista.m3u)");
+  EXPECT_EQ(app.categories, (std::vector<CategoryCount>{{"Geral", 1}}));
+  EXPECT_EQ(app.filtered_indices, (std::vector<std::uint32_t>{1}));
+}
+
+TEST_F(LoaderTest, LineRules) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Item> items;
+  };
+  const std::vector<Case> cases = {
+      {"indented lines and trailing spaces",
+       "  \t#EXTINF:-1 group-title=\"Canais | TV\", Jornal  \u00A0\n   http://a/1.ts \t\n",
+       {{"Jornal", "Canais | TV", "TV", "http://a/1.ts", C}}},
+      {"last comma", "#EXTINF:-1,Jornal, Edição Noite\nu\n", {{"Edição Noite", "Geral", "Geral", "u", C}}},
+      {"comma then spaces, and no comma",
+       "#EXTINF:-1 group-title=\"Filmes\",   \nu1\n#EXTINF:-1 group-title=\"Filmes\"\nu2\n",
+       {{"Canal sem nome", "Filmes", "Filmes", "u1", M}, {"Canal sem nome", "Filmes", "Filmes", "u2", M}}},
+      {"last comma inside an attribute", "#EXTINF:-1 tvg-name=\"A, B\"\nu\n",
+       {{"B\"", "Geral", "Geral", "u", C}}},
+      {"no group title after a group, and an unclosed one",
+       "#EXTINF:-1 group-title=\"Séries | Drama\",A\nu1\n#EXTINF:-1,B\nu2\n"
+       "#EXTINF:-1 group-title=\"Séries | Drama\",C\nu3\n#EXTINF:-1 group-title=\"Aberto,D\nu4\n",
+       {{"A", "Séries | Drama", "Drama", "u1", S},
+        {"B", "Geral", "Geral", "u2", C},
+        {"C", "Séries | Drama", "Drama", "u3", S},
+        {"D", "Séries | Drama", "Drama", "u4", S}}},
+      {"unclosed group title at the start", "#EXTINF:-1 group-title=\"Filmes,X\nu\n",
+       {{"X", "Geral", "Geral", "u", C}}},
+      {"empty group title", "#EXTINF:-1 group-title=\"\",X\nu\n", {{"X", "", "Geral", "u", C}}},
+      {"group title taken exactly as written", "#EXTINF:-1 group-title=\"  Filmes | Ação \",X\nu\n",
+       {{"X", "  Filmes | Ação ", "Ação", "u", M}}},
+      {"first group-title, with no space around the equals sign",
+       "#EXTINF:-1 group-title =\"A\" group-title=\"Filmes\" group-title=\"Séries\",X\nu\n",
+       {{"X", "Filmes", "Filmes", "u", M}}},
+      {"two #EXTINF lines then one address",
+       "#EXTINF:-1 group-title=\"Filmes\",Um\n#EXTINF:-1 group-title=\"Séries\",Dois\nu\n",
+       {{"Dois", "Séries", "Séries", "u", S}}},
+      {"address without #EXTINF, and a second address", "orphan\n#EXTINF:-1,A\nu1\nu2\n",
+       {{"A", "Geral", "Geral", "u1", C}}},
+      {"blank lines, options and comments between",
+       "#EXTINF:-1,A\n\n   \n#EXTVLCOPT:x=1\n# comment\n#extinf:-1,lower\n#EXTGRP:G\nu\n",
+       {{"A", "Geral", "Geral", "u", C}}},
+      {"lower-case #extinf is a comment", "#extinf:-1,A\nu\n",
+       {{"Reproduzir lista.m3u", "Vídeo Individual", "Vídeo Individual", "", C}}},
+      {"duplicates stay", "#EXTINF:-1,A\nu\n#EXTINF:-1,A\nu\n",
+       {{"A", "Geral", "Geral", "u", C}, {"A", "Geral", "Geral", "u", C}}},
+      {"last line without a line feed", "#EXTINF:-1,A\nu", {{"A", "Geral", "Geral", "u", C}}},
+      {"a byte-order mark before #EXTINF is removed", "\xEF\xBB\xBF#EXTINF:-1,A\nu\n",
+       {{"A", "Geral", "Geral", "u", C}}},
+      {"only the leading byte-order mark is removed", "\xEF\xBB\xBF\xEF\xBB\xBF#EXTINF:-1,A\nu\n#EXTINF:-1,B\nv\n",
+       {{"B", "Geral", "Geral", "v", C}}},
+      {"a byte-order mark inside a name stays", "#EXTM3U\n#EXTINF:-1,\xEF\xBB\xBF" "A\nu\n",
+       {{"\xEF\xBB\xBF" "A", "Geral", "Geral", "u", C}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto expected = c.items;
+    for (Item& i : expected)
+      if (i.url.empty()) i.url = platform::path_to_text(dir / "lista.m3u");
+    EXPECT_EQ(load(c.text), expected);
+  }
+}
+
+TEST_F(LoaderTest, CrlfGivesTheSameItemsAndLoneCarriageReturnsJoinLines) {
+  const std::string lf = "#EXTM3U\n#EXTINF:-1 group-title=\"Filmes | Ação\",A \nu1\n\n#EXTINF:-1,B\nu2\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(load(crlf), load(lf));
+  std::string cr;
+  for (char c : lf) cr += c == '\n' ? '\r' : c;
+  const auto items = load(cr);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].name, "Reproduzir lista.m3u");
+}
+
+TEST_F(LoaderTest, SingleFileItem) {
+  EXPECT_EQ(load("", "lista.m3u"), (std::vector<Item>{{"Reproduzir lista.m3u", "Vídeo Individual", "Vídeo Individual",
+                                                       platform::path_to_text(dir / "lista.m3u"), C}}));
+  EXPECT_EQ(app.status_text, "Carregados 1 itens em 0 ms (lista.m3u)");
+  EXPECT_EQ(load("#EXTM3U\n# só comentários\n#EXTINF:-1,sem endereço\n", "só comentários.m3u8")[0].name,
+            "Reproduzir só comentários.m3u8");
+  // With no file name ("." and ".." components) the fixed texts stand in.
+  write_file(dir / "sub" / "x", "");
+  load_playlist_file(app, dir / "sub" / "..");
+  ASSERT_EQ(app.items.size(), 0u);  // a folder cannot be read
+  PlayerApp other;
+  other.now = app.now;
+  load_playlist_text(other, dir / "sub" / "..", "");
+  ASSERT_EQ(other.items.size(), 1u);
+  EXPECT_EQ(other.items[0].name, "Vídeo");
+  EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
+  load_playlist_text(other, dir / "sub" / ".", "");
+  EXPECT_EQ(other.items[0].name, "Reproduzir sub");
+#ifndef _WIN32
+  load_playlist_text(other, dir / "caf\xE9.m3u", "");  // not valid Unicode
+  EXPECT_EQ(other.items[0].name, "Vídeo");
+  EXPECT_EQ(other.items[0].url, platform::path_to_text(dir / "caf\xE9.m3u"));
+  EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
+#endif
+}
+
+TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
+  load("#EXTINF:-1 group-title=\"Filmes\",A\nu\n#EXTINF:-1 group-title=\"Filmes\",B\nv\n");
+  ASSERT_EQ(app.current_kind, M);
+  app.search_text = "a";
+  select_category(app, "Filmes");
+
+  load("#EXTINF:-1,Caf\xE9\nu\n");  // Latin-1
+  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: stream did not contain valid UTF-8");
+  EXPECT_TRUE(app.items.empty() && app.filtered_indices.empty() && app.categories.empty());
+  EXPECT_EQ(app.channel_count + app.movie_count + app.series_count, 0u);
+  EXPECT_EQ(app.current_kind, M);
+  EXPECT_EQ(app.selected_category, "Filmes");
+  EXPECT_EQ(app.search_text, "a");
+
+  load_playlist_file(app, dir / "nao-existe.m3u");
+  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: No such file or directory (os error 2)");
+  EXPECT_TRUE(app.items.empty());
+#ifndef _WIN32
+  load_playlist_file(app, dir.path());
+  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: Is a directory (os error 21)");
+#endif
+  // Invalid UTF-8 far into a long list, after many good pieces.
+  std::string big;
+  while (big.size() < 3'000'000) big += "#EXTINF:-1 group-title=\"Canais\",Canal\nhttp://x/1.ts\n";
+  EXPECT_EQ(load(big + "#EXTINF:-1,\xC3(\nu\n").size(), 0u);
+  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: stream did not contain valid UTF-8");
+}
+
+TEST_F(LoaderTest, TabChoiceAfterALoad) {
+  const std::string movies = "#EXTINF:-1 group-title=\"Filmes\",A\nu\n";
+  const std::string series = "#EXTINF:-1 group-title=\"Séries\",B\nu\n";
+  const std::string channels = "#EXTINF:-1,C\nu\n";
+  load(movies + series);
+  EXPECT_EQ(app.current_kind, M);
+  load(series);
+  EXPECT_EQ(app.current_kind, S);
+  load(channels + movies);  // has channels: stays on the series tab, even though it is empty there
+  EXPECT_EQ(app.current_kind, S);
+  EXPECT_TRUE(app.filtered_indices.empty());
+  EXPECT_TRUE(app.categories.empty());
+}
+
+TEST_F(LoaderTest, ALoadClearsTheCategoryAndKeepsTheSearch) {
+  load("#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n");
+  select_category(app, "Esportes");
+  app.search_text = "  JOR ";
+  load("#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n"
+       "#EXTINF:-1,Outro jornal\nw\n");
+  EXPECT_EQ(app.selected_category, "");
+  EXPECT_EQ(app.search_text, "  JOR ");
+  EXPECT_EQ(app.filtered_indices, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(LoaderTest, StatusMeasuresTheLoadWithTheAppClock) {
+  Clock::time_point t{};
+  app.now = [&] {
+    t += std::chrono::microseconds(1500);
+    return t;
+  };
+  load("#EXTINF:-1,A\nu\n", "x.m3u");
+  EXPECT_EQ(app.status_text.rfind("Carregados 1 itens em ", 0), 0u) << app.status_text;
+  EXPECT_NE(app.status_text.find(" ms (x.m3u)"), std::string::npos) << app.status_text;
+  EXPECT_NE(app.status_text, "Carregados 1 itens em 0 ms (x.m3u)");
+}
+
+// Reading in pieces: lines cut at piece ends, a line longer than a piece, a long list, and the
+// same text loaded from memory in one piece.
+TEST_F(LoaderTest, PiecesGiveTheSameCatalogueAsOneText) {
+  std::string text = "\xEF\xBB\xBF#EXTM3U\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    text += "#EXTINF:-1 tvg-id=\"" + std::to_string(i) + "\" group-title=\"" +
+            (i % 3 == 0 ? "Filmes | Ação" : i % 3 == 1 ? "Séries | Drama" : "Canais | Notícias") + "\",Nome " +
+            std::to_string(i) + (i % 7 == 0 ? " çÃo\r\n" : "\r\n");
+    if (i == 20000) text += "#EXTINF:-1 group-title=\"Longo\"," + std::string(700'000, 'N') + "\n";
+    text += "http://h/" + std::to_string(i) + ".ts\n";
+  }
+  const auto from_file = load(text);
+  PlayerApp other;
+  other.now = app.now;
+  load_playlist_text(other, dir / "lista.m3u", text);
+  EXPECT_EQ(from_file, items_of(other));
+  EXPECT_EQ(from_file.size(), 30000u);
+  EXPECT_EQ(from_file[20000].name.size(), 700'000u);
+  EXPECT_EQ(from_file[0].name, "Nome 0 çÃo");
+  EXPECT_EQ(other.status_text, app.status_text);
+}
+
+}  // namespace
