@@ -54,9 +54,15 @@ rm -f "$configure_log"
 # The server first: building already runs the test programs once (to list their tests).
 mkdir -p "$WINEPREFIX"
 timeout 60 wineserver -p
+# The first program a new server runs also starts Wine's own background processes, which keep the
+# standard output they were given open for as long as the server lives; run that first program
+# here, with its output thrown away, or the first test listing would wait for them until its
+# time runs out.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "==> Criando o prefixo do Wine"
-  timeout 300 wine wineboot --init >/dev/null 2>&1
+  timeout 300 wine wineboot --init </dev/null >/dev/null 2>&1
+else
+  timeout 120 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
 fi
 
 started=$(date +%s%N)

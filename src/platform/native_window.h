@@ -32,9 +32,4 @@ void destroy_child_window(const ChildWindow& window);
 // The value mpv takes with --wid: the handle as a signed integer.
 std::int64_t child_window_id(const ChildWindow& window);
 
-// Windows: when the keyboard focus sits in the child window or in a window inside it (the
-// player's own), gives it back to the parent, so that our shortcuts keep working. Elsewhere the
-// player is told to leave the keyboard alone and there is nothing to do.
-void reclaim_keyboard_focus(const ChildWindow& window);
-
 }  // namespace platform

@@ -15,6 +15,8 @@ HWND hwnd_of(const ChildWindow& window) {
 
 std::optional<ChildWindow> create_child_window(const NativeWindow& parent) {
   if (parent.kind != NativeWindowKind::Win32 || parent.handle == 0) return std::nullopt;
+  // mpv puts a disabled window of its own inside this one, and a static control is transparent
+  // to hit-testing: the keyboard focus and the clicks over the video stay with the main window.
   HWND child = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100,
                                reinterpret_cast<HWND>(parent.handle), nullptr, nullptr, nullptr);
   if (child == nullptr) return std::nullopt;
@@ -44,15 +46,6 @@ void destroy_child_window(const ChildWindow& window) {
 std::int64_t child_window_id(const ChildWindow& window) {
   // HWND values are sign-extended 32-bit numbers; mpv reads --wid as a signed 64-bit integer.
   return static_cast<std::int64_t>(static_cast<std::intptr_t>(window.handle));
-}
-
-void reclaim_keyboard_focus(const ChildWindow& window) {
-  HWND hwnd = hwnd_of(window);
-  if (hwnd == nullptr) return;
-  // A child window of another process shares our input state, so GetFocus also sees mpv's.
-  HWND focus = GetFocus();
-  if (focus == nullptr || (focus != hwnd && !IsChild(hwnd, focus))) return;
-  if (HWND parent = GetParent(hwnd)) SetFocus(parent);
 }
 
 }  // namespace platform

@@ -22,7 +22,8 @@ std::optional<ChildWindow> create_child_window(const NativeWindow& parent) {
   const unsigned long black = XBlackPixel(display, screen);
   // Created unmapped, that is hidden. No events are selected: whatever the player does not take
   // (the keyboard above all) goes on to the main window.
-  const Window child = XCreateSimpleWindow(display, static_cast<Window>(parent.handle), 0, 0, 100, 100, 0, black, black);
+  const Window child =
+      XCreateSimpleWindow(display, static_cast<Window>(parent.handle), 0, 0, 100, 100, 0, black, black);
   if (child == 0) return std::nullopt;
   XFlush(display);
   ChildWindow window;
@@ -64,7 +65,5 @@ void destroy_child_window(const ChildWindow& window) {
 }
 
 std::int64_t child_window_id(const ChildWindow& window) { return static_cast<std::int64_t>(window.handle); }
-
-void reclaim_keyboard_focus(const ChildWindow&) {}
 
 }  // namespace platform

@@ -67,7 +67,7 @@ std::vector<std::string> player_arguments(std::string_view url, std::string_view
       "--network-timeout=6",
       window_id ? "--wid=" + std::to_string(*window_id) : std::string("--force-window=immediate"),
       // Keys always reach our window (F11, Escape, Tab, Ctrl+F), also with the pointer over the
-      // video; the mouse stays with mpv, whose on-screen controls keep pause, seek and volume.
+      // video on X11; the mouse stays with mpv, whose on-screen controls keep pause, seek and volume.
       "--input-vo-keyboard=no",
   };
   return args;

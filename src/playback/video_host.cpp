@@ -54,7 +54,6 @@ void place_video_host(PlayerApp& app, const PointRect& content, float pixels_per
     app.host_rect = rect;
     platform::move_child_window(app.video_host->window, rect.x, rect.y, rect.width, rect.height);
   }
-  if (app.video_host->shown) platform::reclaim_keyboard_focus(app.video_host->window);
 }
 
 void destroy_video_host(PlayerApp& app) {

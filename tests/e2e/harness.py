@@ -78,10 +78,12 @@ def request_close(display_name, window_id):
 class Session:
     """with Session() as s: s.wait_window(); s.key("F11"); s.screenshot("name")"""
 
-    def __init__(self, screen="1600x1000x24", env=None, start=True, binary=None):
+    def __init__(self, screen="1600x1000x24", env=None, start=True, binary=None, command=None, state_file=None):
         self.screen = screen
         self.extra_env = env or {}
         self.binary = binary or BINARY
+        # The command that starts the program (default: the binary itself; e.g. ["wine", exe]).
+        self.command = command
         self.start_program = start
         self.tmp = Path(tempfile.mkdtemp(prefix="orbe-e2e-"))
         self.home = self.tmp / "home"
@@ -90,6 +92,8 @@ class Session:
         for p in (self.home, self.config, self.data):
             p.mkdir(parents=True, exist_ok=True)
         self.state_file = self.tmp / "state.jsonl"
+        # How the program is told where the state file is (a Windows program under Wine wants Z:\...).
+        self.state_file_for_program = state_file(self.state_file) if state_file else str(self.state_file)
         self.xvfb = None
         self.app = None
         self.display = None
@@ -132,7 +136,7 @@ class Session:
             "HOME": str(self.home),
             "XDG_CONFIG_HOME": str(self.config),
             "XDG_DATA_HOME": str(self.data),
-            "ORBE_STATE_FILE": str(self.state_file),
+            "ORBE_STATE_FILE": self.state_file_for_program,
         })
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)
@@ -140,7 +144,7 @@ class Session:
 
     def start(self):
         self.app_log = open(self.tmp / "orbe.log", "wb")
-        self.app = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL, stdout=self.app_log,
+        self.app = subprocess.Popen(self.command or [self.binary], env=self.env, stdin=subprocess.DEVNULL, stdout=self.app_log,
                                     stderr=subprocess.STDOUT, cwd=str(self.tmp))
         return self.wait_window()
 
@@ -230,6 +234,19 @@ class Session:
                 raise HarnessError(f"Orbe exited with {self.app.returncode} while waiting for {what}")
             time.sleep(0.1)
         raise HarnessError(f"timed out waiting for {what}; last state: {self.state()}")
+
+    def widget(self, label, timeout=10):
+        """[x, y, width, height] of the labelled widget in the last frame (needs ORBE_STATE_WIDGETS=1)."""
+        state = self.wait_state(lambda st: any(w[0] == label for w in st.get("widgets", [])), timeout=timeout,
+                                what=f"widget {label!r}")
+        for w in state["widgets"]:
+            if w[0] == label:
+                return w[1:]
+        raise HarnessError(f"no widget {label!r}")
+
+    def click_label(self, label, repeat=1):
+        x, y, w, h = self.widget(label)
+        self.click(x + w // 2, y + h // 2, repeat=repeat)
 
     def screenshot(self, name):
         ARTIFACTS.mkdir(parents=True, exist_ok=True)

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #endif
 
-#include "playback_fixture.h"
 #include "platform/process.h"
+#include "playback_fixture.h"
 
 namespace playback_test {
 namespace {
@@ -203,8 +203,9 @@ TEST_F(AttemptsTest, TheGiveUpTextsSayCanalWhenTheEntryIsGone) {
   app.playing_item = 9;  // the catalogue was replaced while playing
   ASSERT_TRUE(monitor_until([&] { return !app.player_process; }));
   EXPECT_EQ(app.status_text, "❌ Erro: Falha de conexão em 'Canal' após 3 tentativas.");
-  EXPECT_EQ(app.player_error, "Não foi possível conectar ao canal 'Canal'.\n\nFalha após 3 tentativas.\nO link "
-                              "expirou ou o servidor está offline.");
+  EXPECT_EQ(app.player_error,
+            "Não foi possível conectar ao canal 'Canal'.\n\nFalha após 3 tentativas.\nO link "
+            "expirou ou o servidor está offline.");
 }
 
 std::atomic<int> wakes{0};

@@ -1,14 +1,13 @@
 // Where the player is looked for, and the exact command line each launch gets.
-#include "platform/folders.h"
 #include "playback/launcher.h"
+#include "platform/folders.h"
 #include "playback_fixture.h"
 
 namespace playback_test {
 namespace {
 
-const std::vector<std::string> kFixedMiddle{"--hwdec=auto", "--no-border",
-                                            "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
-                                            "--network-timeout=6"};
+const std::vector<std::string> kFixedMiddle{
+    "--hwdec=auto", "--no-border", "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "--network-timeout=6"};
 
 std::vector<std::string> expected_args(const std::string& url, const std::string& name, const std::string& window) {
   std::vector<std::string> args{url, "--title=Orbe - " + name};
@@ -83,8 +82,8 @@ TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
   fs::remove_all(folder / "launches", ec);
   play_item(app, 1);
   ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
-  EXPECT_EQ(launches().front(), expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h",
-                                              "--wid=60817415"));
+  EXPECT_EQ(launches().front(),
+            expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h", "--wid=60817415"));
 }
 
 TEST_F(PlaybackTest, APlayerOnlyOnPathIsStarted) {

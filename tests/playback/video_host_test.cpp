@@ -30,7 +30,8 @@ TEST(PixelRect, ScalesTruncatesAndClamps) {
       {{0, 0, inf, 10}, 1.0f, {0, 0, kMax, 10}},
       {{0, 0, 100, 100}, nan, {0, 0, 0, 0}},
   };
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(pixel_rect(cases[i].points, cases[i].factor), cases[i].pixels) << "case " << i;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(pixel_rect(cases[i].points, cases[i].factor), cases[i].pixels) << "case " << i;
 }
 
 struct PlacementTest : PlaybackTest {

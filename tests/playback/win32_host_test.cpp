@@ -1,5 +1,5 @@
 // The video host as a real Win32 "STATIC" child of a real top-level window (run under Wine in
-// CI): created hidden, shown, moved and hidden by the playback rules, keyboard focus handed back,
+// CI): created hidden, named to the player, shown, moved and hidden by the playback rules,
 // destroyed at shutdown. A window drawn by another process does not show in Wine's screenshots,
 // so everything is checked through the window API.
 #include <windows.h>
@@ -21,8 +21,8 @@ struct Win32HostTest : PlaybackTest {
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"OrbePlaybackTestMain";
     RegisterClassW(&window_class);
-    main_window = CreateWindowExW(0, L"OrbePlaybackTestMain", L"Orbe", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                                  1120, 680, nullptr, nullptr, window_class.hInstance, nullptr);
+    main_window = CreateWindowExW(0, L"OrbePlaybackTestMain", L"Orbe", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1120, 680,
+                                  nullptr, nullptr, window_class.hInstance, nullptr);
     if (main_window) ShowWindow(main_window, SW_SHOW);
     pump();
   }
@@ -96,23 +96,6 @@ TEST_F(Win32HostTest, StaticChildThroughAPlayback) {
   place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
   pump();
   EXPECT_EQ(client_rect(), (HostRect{398, 60, 714, 590}));
-
-  // A click on mpv's window moves the keyboard focus into the host (here into a window of our
-  // own standing in for mpv's); the next placement hands it back to the main window.
-  HWND inner =
-      CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, child, nullptr, nullptr, nullptr);
-  ASSERT_NE(inner, nullptr);
-  SetFocus(inner);
-  ASSERT_EQ(GetFocus(), inner);
-  place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
-  EXPECT_EQ(GetFocus(), main_window);
-  // Focus elsewhere in the main window is left alone.
-  HWND sibling = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, main_window, nullptr,
-                                 nullptr, nullptr);
-  SetFocus(sibling);
-  place_video_host(app, PointRect{398, 60, 1112, 650}, 1.0f);
-  EXPECT_EQ(GetFocus(), sibling);
-  DestroyWindow(sibling);
 
   app.show_add_window = true;
   place_video_host(app, PointRect{0, 0, 10, 10}, 1.0f);

@@ -119,9 +119,8 @@ TEST_F(X11HostTest, TheFrameCycleCreatesPlacesAndRevealsTheHost) {
   auto central_content = [&] {
     auto central = driver.window_rect("##central_panel");
     EXPECT_TRUE(central);
-    return pixel_rect(PointRect{central->first.x + 8, central->first.y + 8, central->second.x - 8,
-                                central->second.y - 8},
-                      1.0f);
+    return pixel_rect(
+        PointRect{central->first.x + 8, central->first.y + 8, central->second.x - 8, central->second.y - 8}, 1.0f);
   };
   EXPECT_EQ(app.host_rect, central_content());
   EXPECT_EQ(seen().rect, central_content());
