@@ -27,6 +27,8 @@ cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
+# Stopped from outside (or its output closed): still stop the server and the display on the way out.
+trap 'exit 130' INT TERM HUP PIPE
 
 if [ -z "${DISPLAY:-}" ]; then
   fd_file=$(mktemp)

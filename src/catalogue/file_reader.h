@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-struct OpenFile {
+struct PlaylistFile {
 #ifdef _WIN32
   void* handle = nullptr;  // HANDLE
 #else
@@ -18,13 +18,13 @@ struct OpenFile {
 
 // Opens the file for reading (by its wide path on Windows). On failure, the system's
 // description: "<message> (os error N)".
-std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile& file);
+std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file);
 
 // Reads up to `size` bytes into `buffer`; stores the count (0 at the end of the file). On
 // failure, the system's description.
-std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::size_t size, std::size_t& count);
+std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count);
 
-void close_file(OpenFile& file);
+void close_file(PlaylistFile& file);
 
 // The last component of the path as text, when there is one and it is valid Unicode: not for a
 // path that ends in "..", or that is only a root or a drive.

@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "platform/utf8.h"
 
-std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile& file) {
+std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return platform::os_error_description(errno);
   struct stat info {};
@@ -17,7 +17,7 @@ std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile
   return std::nullopt;
 }
 
-std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::size_t size, std::size_t& count) {
+std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count) {
   for (;;) {
     const ssize_t got = ::read(file.fd, buffer, size);
     if (got >= 0) {
@@ -28,7 +28,7 @@ std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::siz
   }
 }
 
-void close_file(OpenFile& file) {
+void close_file(PlaylistFile& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
 }

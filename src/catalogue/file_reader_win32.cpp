@@ -4,7 +4,7 @@
 #include "platform/process.h"
 #include "platform/text_win32.h"
 
-std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile& file) {
+std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return platform::os_error_description(static_cast<int>(GetLastError()));
@@ -14,7 +14,7 @@ std::optional<std::string> open_file(const std::filesystem::path& path, OpenFile
   return std::nullopt;
 }
 
-std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::size_t size, std::size_t& count) {
+std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count) {
   const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD got = 0;
   if (!ReadFile(static_cast<HANDLE>(file.handle), buffer, want, &got, nullptr)) {
@@ -29,7 +29,7 @@ std::optional<std::string> read_file_part(OpenFile& file, char* buffer, std::siz
   return std::nullopt;
 }
 
-void close_file(OpenFile& file) {
+void close_file(PlaylistFile& file) {
   if (file.handle != nullptr) CloseHandle(static_cast<HANDLE>(file.handle));
   file.handle = nullptr;
 }

@@ -209,23 +209,39 @@ std::string source_or_path(const Parse& p) {
   return platform::path_to_text(p.path);
 }
 
-// The group title of an "#EXTINF:" line: the first "group-title=\"" is found as the first
-// double quote that follows the twelve characters group-title=.
+// The first quote at or after `from` and before `end` that follows the twelve characters
+// group-title= , that is where the first "group-title=\"" ends; `end` when there is none.
+std::size_t group_title_quote(std::string_view piece, const PieceMarks& marks, std::size_t from, std::size_t end) {
+  if (from >= end) return end;
+  const char* text = piece.data();
+  std::size_t w = from >> 6;
+  std::uint64_t bits = marks.quotes[w] & (~std::uint64_t{0} << (from & 63));
+  for (;;) {
+    while (bits != 0) {
+      const std::size_t quote = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (quote >= end) return end;
+      bits &= bits - 1;
+      if (std::memcmp(text + quote - 12, "group-ti", 8) == 0 && std::memcmp(text + quote - 4, "tle=", 4) == 0)
+        return quote;
+    }
+    if (++w > (end - 1) >> 6) return end;
+    bits = marks.quotes[w];
+  }
+}
+
+// An "#EXTINF:" line: its group title (the text between the first "group-title=\"" and the next
+// double quote) and its name (after the last comma).
 void extinf_line(Parse& p, std::string_view piece, const PieceMarks& marks, std::string_view line) {
-  constexpr std::string_view kGroupKey = "group-title=";
   const std::size_t begin = static_cast<std::size_t>(line.data() - piece.data());
   const std::size_t end = begin + line.size();
-  std::size_t quote = next_mark(marks.quotes, begin + kGroupKey.size(), end);
-  while (quote < end && std::memcmp(piece.data() + quote - kGroupKey.size(), kGroupKey.data(), kGroupKey.size()) != 0)
-    quote = next_mark(marks.quotes, quote + 1, end);
-  if (quote == end) {
+  if (const std::size_t quote = group_title_quote(piece, marks, begin + 12, end); quote == end) {
     p.group = group_of(p.build, kGeneral);
   } else if (const std::size_t close = next_mark(marks.quotes, quote + 1, end); close != end) {
     p.group = group_of(p.build, piece.substr(quote + 1, close - quote - 1));
   }
   // An unclosed group title keeps the group in effect.
   std::string_view name;
-  if (const std::size_t comma = line.rfind(','); comma != std::string_view::npos)
+  if (const std::size_t comma = unicode::rfind_byte(line, ','); comma != std::string_view::npos)
     name = unicode::trim(line.substr(comma + 1));
   p.pending_name = name.empty() ? kNoName : name;
   p.pending = true;
@@ -367,7 +383,7 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
                         const std::optional<std::string>& source_url) {
   // Success and failure both drop the previous catalogue; dropping it first halves the peak.
   clear_catalogue(app);
-  OpenFile file;
+  PlaylistFile file;
   if (auto error = open_file(path, file)) return fail(app, *error);
 
   Parse p{path, source_url};

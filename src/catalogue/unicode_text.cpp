@@ -274,4 +274,18 @@ std::size_t find(std::string_view haystack, std::string_view needle, std::size_t
   return haystack.find(needle, i);
 }
 
+std::size_t rfind_byte(std::string_view text, char byte) {
+  std::size_t end = text.size();
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (end >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    if (mask != 0) return end - 16 + static_cast<std::size_t>(31 - __builtin_clz(mask));
+    end -= 16;
+  }
+#endif
+  return text.substr(0, end).rfind(byte);
+}
+
 }  // namespace unicode

@@ -34,4 +34,7 @@ std::size_t lower_into(std::string_view text, char* out);
 // needle is found at `from`.
 std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
+// Position of the last `byte` in `text`, or npos.
+std::size_t rfind_byte(std::string_view text, char byte);
+
 }  // namespace unicode

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,14 @@ ToolRun run_tool(const std::vector<std::string>& args) {
 }
 
 // The load time is the one part of the output that varies.
-std::string without_time(const std::string& json) {
-  return std::regex_replace(json, std::regex(" itens em [0-9]+ ms "), " itens em # ms ");
+std::string without_time(std::string json) {
+  const std::string marker = " itens em ";
+  const std::size_t at = json.find(marker);
+  if (at == std::string::npos) return json;
+  const std::size_t digits = at + marker.size();
+  const std::size_t end = json.find_first_not_of("0123456789", digits);
+  if (end == digits || end == std::string::npos) return json;
+  return json.replace(digits, end - digits, "#");
 }
 
 struct ToolTest : ::testing::Test {
