@@ -21,6 +21,12 @@ struct PieceMarks {
 
 PieceScan scan_piece(std::string_view piece, PieceMarks& marks);
 
+// The same with a given instruction set (the best one the processor has is used by scan_piece);
+// the tests compare them.
+enum class ScanLevel { Portable, Ssse3, Avx2 };
+std::vector<ScanLevel> available_scan_levels();
+PieceScan scan_piece_with(ScanLevel level, std::string_view piece, PieceMarks& marks);
+
 // The first mark at or after `from` and before `to`, or `to` when there is none.
 inline std::size_t next_mark(const std::vector<std::uint64_t>& bits, std::size_t from, std::size_t to) {
   if (from >= to) return to;

@@ -22,7 +22,7 @@ void record_label(const char* begin, const char* end) {
   if (g_recorder == nullptr) return;
   ImGuiContext& g = *GImGui;
   RecordedItem item;
-  item.label = end ? std::string(begin, end) : std::string(begin);
+  if (begin != nullptr) item.label = end ? std::string(begin, end) : std::string(begin);
   item.min = g.LastItemData.Rect.Min;
   item.max = g.LastItemData.Rect.Max;
   item.window = g.CurrentWindow ? g.CurrentWindow->Name : "";

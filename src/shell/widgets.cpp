@@ -7,8 +7,10 @@
 #include "shell/style.h"
 
 void label(std::string_view text) {
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  record_label(text.data(), text.data() + text.size());
+  // An empty view may have no storage at all; the toolkit wants a real (empty) range.
+  const char* begin = text.empty() ? "" : text.data();
+  ImGui::TextUnformatted(begin, begin + text.size());
+  record_label(begin, begin + text.size());
 }
 
 void label(std::string_view text, float size_points, ImU32 colour) {

@@ -96,21 +96,25 @@ TEST(Utf8, MalformedSequencesAtEveryPositionAndBlockBoundary) {
   const std::vector<std::string> good = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
                                          "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "ç", "🔥"};
   // Sixteen-byte blocks and the padded tail meet at many places within these lengths.
-  for (std::size_t before = 0; before < 40; ++before) {
+  for (std::size_t before = 0; before < 72; ++before) {
     for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{20}}) {
       for (const std::string& seq : bad) {
         const std::string s = std::string(before, 'a') + seq + std::string(after, 'b');
         SCOPED_TRACE(testing::Message() << before << " + bad " << seq.size() << " + " << after);
         EXPECT_FALSE(unicode::is_valid_utf8(s));
-        PieceMarks marks;
-        EXPECT_FALSE(scan_piece(s, marks).valid_utf8);
+        for (ScanLevel level : available_scan_levels()) {
+          PieceMarks marks;
+          EXPECT_FALSE(scan_piece_with(level, s, marks).valid_utf8) << static_cast<int>(level);
+        }
       }
       for (const std::string& seq : good) {
         const std::string s = std::string(before, 'a') + seq + std::string(after, 'b');
         SCOPED_TRACE(testing::Message() << before << " + good " << seq.size() << " + " << after);
         EXPECT_TRUE(unicode::is_valid_utf8(s));
-        PieceMarks marks;
-        EXPECT_TRUE(scan_piece(s, marks).valid_utf8);
+        for (ScanLevel level : available_scan_levels()) {
+          PieceMarks marks;
+          EXPECT_TRUE(scan_piece_with(level, s, marks).valid_utf8) << static_cast<int>(level);
+        }
       }
     }
   }
@@ -122,7 +126,7 @@ TEST(Utf8, AgreesWithTheReferenceOnRandomText) {
                                           "\xF0\x9F", "\xED\xA0\x80", "#EXT-X-"};
   for (int round = 0; round < 4000; ++round) {
     std::string s;
-    const int n = static_cast<int>(rng() % 60);
+    const int n = static_cast<int>(rng() % 90);
     for (int i = 0; i < n; ++i) {
       const std::size_t k = rng() % 100;
       s += k < 60 ? std::string(1, static_cast<char>('a' + k % 26)) : atoms[k % atoms.size()];
@@ -130,38 +134,62 @@ TEST(Utf8, AgreesWithTheReferenceOnRandomText) {
     SCOPED_TRACE(s);
     const bool expected = reference_valid(s);
     EXPECT_EQ(unicode::is_valid_utf8(s), expected);
-    PieceMarks marks;
-    EXPECT_EQ(scan_piece(s, marks).valid_utf8, expected);
+    for (ScanLevel level : available_scan_levels()) {
+      PieceMarks marks;
+      EXPECT_EQ(scan_piece_with(level, s, marks).valid_utf8, expected) << static_cast<int>(level);
+    }
   }
 }
 
-TEST(PieceScan, FindsMarkersLineFeedsAndQuotes) {
-  for (std::size_t pad = 0; pad < 40; ++pad) {
-    SCOPED_TRACE(pad);
-    const std::string text = std::string(pad, 'x') + "\n\"#EXT-X-VERSION:3\n#EXT-X-STREAM-INF:BANDWIDTH=1\"\n";
+std::vector<std::size_t> marked(const std::vector<std::uint64_t>& bits, std::size_t size) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = next_mark(bits, 0, size); i < size; i = next_mark(bits, i + 1, size)) at.push_back(i);
+  return at;
+}
+
+TEST(PieceScan, FindsMarkersLineFeedsAndQuotesWithEveryInstructionSet) {
+  for (ScanLevel level : available_scan_levels()) {
+    SCOPED_TRACE(static_cast<int>(level));
+    for (std::size_t pad = 0; pad < 70; ++pad) {
+      SCOPED_TRACE(pad);
+      const std::string text = std::string(pad, 'x') + "\n\"#EXT-X-VERSION:3\n#EXT-X-STREAM-INF:BANDWIDTH=1\"\n";
+      PieceMarks marks;
+      const PieceScan scan = scan_piece_with(level, text, marks);
+      EXPECT_TRUE(scan.valid_utf8);
+      EXPECT_FALSE(scan.media_marker);
+      EXPECT_EQ(scan.first_stream_inf, text.find("#EXT-X-STREAM-INF"));
+      EXPECT_EQ(marked(marks.line_feeds, text.size()),
+                (std::vector<std::size_t>{pad, text.find('\n', pad + 1), text.size() - 1}));
+      EXPECT_EQ(marked(marks.quotes, text.size()), (std::vector<std::size_t>{pad + 1, text.rfind('"')}));
+      const std::string media = std::string(pad, ' ') + "x #EXT-X-PLAYLIST-TYPE:VOD";
+      EXPECT_TRUE(scan_piece_with(level, media, marks).media_marker);
+      EXPECT_TRUE(scan_piece_with(level, std::string(pad, 'z') + "#EXT-X-TARGETDURATION:10", marks).media_marker);
+    }
     PieceMarks marks;
-    const PieceScan scan = scan_piece(text, marks);
-    EXPECT_TRUE(scan.valid_utf8);
-    EXPECT_FALSE(scan.media_marker);
-    EXPECT_EQ(scan.first_stream_inf, text.find("#EXT-X-STREAM-INF"));
-    std::vector<std::size_t> feeds, quotes;
-    for (std::size_t at = next_mark(marks.line_feeds, 0, text.size()); at < text.size();
-         at = next_mark(marks.line_feeds, at + 1, text.size()))
-      feeds.push_back(at);
-    for (std::size_t at = next_mark(marks.quotes, 0, text.size()); at < text.size();
-         at = next_mark(marks.quotes, at + 1, text.size()))
-      quotes.push_back(at);
-    EXPECT_EQ(feeds, (std::vector<std::size_t>{pad, text.find('\n', pad + 1), text.size() - 1}));
-    EXPECT_EQ(quotes, (std::vector<std::size_t>{pad + 1, text.rfind('"')}));
+    EXPECT_FALSE(scan_piece_with(level, "#EXT-X-STREAM-IN", marks).media_marker);
+    EXPECT_EQ(scan_piece_with(level, "#EXT-X-STREAM-IN", marks).first_stream_inf, std::string_view::npos);
+    EXPECT_EQ(scan_piece_with(level, "#EXTINF:-1 tvg-id=\"x\",#EXT-X-STREAM-INF", marks).first_stream_inf, 22u);
   }
-  for (const char* media : {"#EXT-X-TARGETDURATION:10", "x #EXT-X-PLAYLIST-TYPE:VOD"}) {
-    PieceMarks marks;
-    EXPECT_TRUE(scan_piece(std::string(30, ' ') + media, marks).media_marker) << media;
+}
+
+// Every instruction set marks the same places on random text.
+TEST(PieceScan, InstructionSetsAgree) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::string s(rng() % 200, 'a');
+    for (char& c : s) c = "ab\n\"#-EXT é"[rng() % 12];
+    PieceMarks expected;
+    const PieceScan first = scan_piece_with(ScanLevel::Portable, s, expected);
+    for (ScanLevel level : available_scan_levels()) {
+      PieceMarks marks;
+      const PieceScan scan = scan_piece_with(level, s, marks);
+      ASSERT_EQ(scan.valid_utf8, first.valid_utf8) << s;
+      if (!first.valid_utf8) continue;
+      EXPECT_EQ(marked(marks.line_feeds, s.size()), marked(expected.line_feeds, s.size()));
+      EXPECT_EQ(marked(marks.quotes, s.size()), marked(expected.quotes, s.size()));
+      EXPECT_EQ(scan.first_stream_inf, first.first_stream_inf);
+    }
   }
-  PieceMarks marks;
-  EXPECT_FALSE(scan_piece("#EXT-X-STREAM-IN", marks).media_marker);
-  EXPECT_EQ(scan_piece("#EXT-X-STREAM-IN", marks).first_stream_inf, std::string_view::npos);
-  EXPECT_EQ(scan_piece("#EXTINF:-1 tvg-id=\"x\",#EXT-X-STREAM-INF", marks).first_stream_inf, 22u);
 }
 
 TEST(Find, AgreesWithStringFind) {
