@@ -201,6 +201,17 @@ std::size_t lower_into(std::string_view text, char* out) {
   std::size_t i = 0;
   std::size_t o = 0;
   while (i < n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      // Signed compares are exact for ASCII bytes.
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      i += 16;
+      o += 16;
+    }
+#endif
     while (i + 8 <= n) {
       std::uint64_t x;
       std::memcpy(&x, p + i, 8);
@@ -216,6 +227,16 @@ std::size_t lower_into(std::string_view text, char* out) {
       out[o++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
       ++i;
       continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+      const unsigned two = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(p[i + 1]) & 0x3Fu);
+      if (const unsigned lower = kTwoByteLower[two - 0x80]; lower != 0) {
+        out[o] = static_cast<char>(0xC0 | (lower >> 6));
+        out[o + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+        i += 2;
+        o += 2;
+        continue;
+      }
     }
     char32_t cp = 0;
     const std::size_t len = decode(text, i, cp);

@@ -19,6 +19,9 @@ std::optional<std::filesystem::path> local_data_folder();
 // The user's profile folder: %USERPROFILE%; $HOME.
 std::optional<std::filesystem::path> user_profile_folder();
 
+// The system's font folder (Windows: the Fonts known folder); nothing where there is none.
+std::optional<std::filesystem::path> system_fonts_folder();
+
 // The running program's own executable.
 std::optional<std::filesystem::path> executable_path();
 

@@ -36,6 +36,8 @@ std::optional<std::filesystem::path> user_profile_folder() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> system_fonts_folder() { return std::nullopt; }
+
 std::optional<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -1,6 +1,8 @@
 // Per-user folders on Windows: the variables APPDATA, LOCALAPPDATA and USERPROFILE, read as
 // UTF-16 and handed on as UTF-8 text or native (UTF-16) paths.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <vector>
@@ -31,6 +33,15 @@ std::optional<std::string> env_text(const char* name) {
 std::optional<std::filesystem::path> roaming_data_folder() { return folder_from("APPDATA"); }
 std::optional<std::filesystem::path> local_data_folder() { return folder_from("LOCALAPPDATA"); }
 std::optional<std::filesystem::path> user_profile_folder() { return folder_from("USERPROFILE"); }
+
+std::optional<std::filesystem::path> system_fonts_folder() {
+  PWSTR folder = nullptr;
+  std::optional<std::filesystem::path> result;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Fonts, 0, nullptr, &folder)) && folder != nullptr)
+    result = std::filesystem::path(folder);
+  CoTaskMemFree(folder);
+  return result;
+}
 
 std::optional<std::filesystem::path> executable_path() {
   // Long paths can exceed MAX_PATH; the buffer grows until the name fits.

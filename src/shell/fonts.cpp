@@ -23,11 +23,11 @@ void add_embedded(std::span<const unsigned char> data, bool merge) {
 std::vector<std::filesystem::path> system_fallback_fonts() {
   std::vector<std::filesystem::path> candidates;
 #ifdef _WIN32
-  std::filesystem::path folder = "C:\\Windows\\Fonts";
-  if (auto windir = platform::env_text("WINDIR")) folder = std::filesystem::path(*windir) / "Fonts";
+  const auto folder = platform::system_fonts_folder();
+  if (!folder) return {};
   for (const char* name : {"seguisym.ttf", "msyh.ttc", "malgun.ttf", "Nirmala.ttf", "Nirmala.ttc", "leelawui.ttf",
                            "meiryo.ttc", "simsun.ttc"})
-    candidates.push_back(folder / name);
+    candidates.push_back(*folder / name);
 #else
   for (const char* name : {
            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",

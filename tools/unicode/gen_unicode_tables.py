@@ -132,6 +132,14 @@ def main() -> int:
         return "\n".join("    " + ", ".join(str(v) for v in values[i:i + per_line]) + ","
                          for i in range(0, len(values), per_line))
 
+    # A direct table for the two-byte range (Latin, Greek, Cyrillic, ...), where most non-ASCII
+    # letters of playlists are: the lower-case code point when it is a single one that also takes
+    # two bytes, else 0 (the general path decides, as for capital sigma and Final_Sigma).
+    two_byte = []
+    for cp in range(0x80, 0x800):
+        m = lower.get(cp, [cp])
+        two_byte.append(m[0] if len(m) == 1 and 0x80 <= m[0] < 0x800 and cp != 0x03A3 else 0)
+
     record_type = "std::uint8_t" if len(records) <= 0x100 else "std::uint16_t"
     ordered = sorted(records.items(), key=lambda kv: kv[1])
     out = [
@@ -160,6 +168,9 @@ def main() -> int:
         "};",
         f"constexpr {record_type} kStage2[{len(stage2)}] = {{",
         rows(stage2),
+        "};",
+        f"constexpr std::uint16_t kTwoByteLower[{len(two_byte)}] = {{  // U+0080 to U+07FF",
+        rows(two_byte, 16),
         "};",
         "// clang-format on",
         "",
