@@ -12,6 +12,10 @@ namespace platform {
 // Text that begins every protected field written on this platform; says which scheme wrote it.
 const char* protection_marker();
 
+// The markers of every scheme, this platform's and the others': a field carrying one that is not
+// ours was protected elsewhere and cannot be opened here.
+inline constexpr const char* kProtectionMarkers[] = {"dpapi:", "sbox1:"};
+
 // Protects bytes; nothing on failure. key_folder is where the Linux key file lives (ignored on
 // Windows), normally the registry's folder.
 std::optional<std::vector<std::uint8_t>> protect_bytes(const std::vector<std::uint8_t>& plain,

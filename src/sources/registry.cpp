@@ -94,10 +94,14 @@ std::optional<std::string> protect_url(const std::string& url, const std::filesy
 }
 
 // A trimmed, non-empty third field: protected (our marker, then Base64), or a plain address
-// written by an older version.
+// written by an older version. A field protected by another platform's scheme cannot be opened.
 std::optional<std::string> read_url_field(std::string_view field, const std::filesystem::path& keys) {
   const std::string_view marker = platform::protection_marker();
-  if (!field.starts_with(marker)) return std::string(field);
+  if (!field.starts_with(marker)) {
+    for (const std::string_view other : platform::kProtectionMarkers)
+      if (field.starts_with(other)) return std::nullopt;
+    return std::string(field);
+  }
   const auto sealed = base64_decode(field.substr(marker.size()));
   if (!sealed) return std::nullopt;
   const auto plain = platform::unprotect_bytes(*sealed, keys);

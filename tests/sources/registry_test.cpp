@@ -103,6 +103,8 @@ TEST_F(RegistryFile, AFieldThatCannotBeUnprotectedGivesNoUrl) {
       tampered,                                 // the sealed bytes were changed
       text.substr(0, field) + "not base64!\n",  // not Base64 at all
       text.substr(0, field) + "\n",             // nothing after the marker
+      "Remota|/cache/web_1.m3u|dpapi:AQAAANCMnd8BFdERjHoAwE\n",  // written by the other platforms' schemes
+      "Remota|/cache/web_1.m3u|sbox1:bm90IGEgYm94\n",
   };
   for (const auto& bad : cases) EXPECT_EQ(describe(load_text(bad)), "[Remota] [/cache/web_1.m3u] [<sem url>]\n") << bad;
 
