@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "catalogue/catalogue.h"
 #include "shell/app.h"
 
@@ -27,6 +29,14 @@ long status_kib(const char* field) {
   while (std::getline(in, line))
     if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
   return -1;
+}
+
+// CPU time of the calling thread (user and system), which the load of other processes on the
+// machine changes much less than the wall time.
+double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 template <class Fn>
@@ -60,6 +70,12 @@ int main(int argc, char** argv) {
   const long peak = status_kib("VmHWM");
   const std::size_t items = app.items.size();
   const double load_ms = best_ms(repeat, [&] { load_playlist_file(app, file); });
+  double load_cpu_ms = 1e30;
+  for (int i = 0; i < repeat; ++i) {
+    const double before = thread_cpu_ms();
+    load_playlist_file(app, file);
+    load_cpu_ms = std::min(load_cpu_ms, thread_cpu_ms() - before);
+  }
 
   // Filter rebuilds, as the channel panel triggers them, on the largest kind.
   MediaKind largest = MediaKind::Channel;
@@ -71,8 +87,9 @@ int main(int argc, char** argv) {
   for (const CategoryCount& c : app.categories)
     if (c.count > biggest) biggest = c.count, biggest_category = c.text;
 
-  std::printf("{\"file\": \"%s\", \"items\": %zu, \"load_first_ms\": %.1f, \"load_best_ms\": %.1f, ",
-              file.filename().string().c_str(), items, first_ms, load_ms);
+  std::printf(
+      "{\"file\": \"%s\", \"items\": %zu, \"load_first_ms\": %.1f, \"load_best_ms\": %.1f, \"load_cpu_ms\": %.1f, ",
+      file.filename().string().c_str(), items, first_ms, load_ms, load_cpu_ms);
   std::printf("\"rss_before_kib\": %ld, \"rss_after_load_kib\": %ld, \"peak_kib\": %ld, ", rss_before, rss_after, peak);
   std::printf("\"searches\": {");
   const char* queries[] = {"ser", "the", "ção", "xyz", "a"};
@@ -86,21 +103,27 @@ int main(int argc, char** argv) {
   app.search_text.clear();
   rebuild_filter(app);
   std::printf("}, ");
-  const double kind_ms = best_ms(repeat * 2, [&] {
-    select_kind(app, MediaKind::Channel);
-    select_kind(app, MediaKind::Series);
-    select_kind(app, largest);
-  }) / 3;
-  const double category_ms = best_ms(repeat * 2, [&] {
-    select_category(app, biggest_category);
-    select_category(app, "");
-  }) / 2;
+  const double kind_ms = best_ms(repeat * 2,
+                                 [&] {
+                                   select_kind(app, MediaKind::Channel);
+                                   select_kind(app, MediaKind::Series);
+                                   select_kind(app, largest);
+                                 }) /
+                         3;
+  const double category_ms = best_ms(repeat * 2,
+                                     [&] {
+                                       select_category(app, biggest_category);
+                                       select_category(app, "");
+                                     }) /
+                             2;
   app.search_text = "ser";
   rebuild_filter(app);
-  const double category_search_ms = best_ms(repeat * 2, [&] {
-    select_category(app, biggest_category);
-    select_category(app, "");
-  }) / 2;
+  const double category_search_ms = best_ms(repeat * 2,
+                                            [&] {
+                                              select_category(app, biggest_category);
+                                              select_category(app, "");
+                                            }) /
+                                    2;
   std::printf("\"kind_switch_ms\": %.2f, \"category_switch_ms\": %.2f, \"category_switch_with_search_ms\": %.2f}\n",
               kind_ms, category_ms, category_search_ms);
   std::fflush(stdout);

@@ -17,8 +17,8 @@ struct MediaItem;
 struct TextArena {
   std::vector<std::unique_ptr<char[]>> blocks;
   char* cursor = nullptr;
-  std::size_t room = 0;         // bytes left after cursor in the current block
-  std::size_t block_size = 0;   // size of the next block (set by the loader from the file size)
+  std::size_t room = 0;        // bytes left after cursor in the current block
+  std::size_t block_size = 0;  // size of the next block (set by the loader from the file size)
 };
 
 // Lower-cased names of the items of one kind, for the search: each name followed by '\n', in
@@ -49,9 +49,9 @@ struct CatalogueStore {
   const char* indexed_last_name = nullptr;
 
   std::array<KindIndex, 3> kinds;
-  std::vector<std::uint32_t> item_category;       // category id of every item
-  std::vector<std::string_view> category_text;    // by id
-  std::vector<std::string> category_lower;        // by id
-  std::vector<std::uint32_t> category_order;      // ids in ascending byte order of their text
+  std::vector<std::uint32_t> item_category;     // category id of every item
+  std::vector<std::string_view> category_text;  // by id
+  std::vector<std::string> category_lower;      // by id
+  std::vector<std::uint32_t> category_order;    // ids in ascending byte order of their text
   std::unordered_map<std::string_view, std::uint32_t> category_id;
 };

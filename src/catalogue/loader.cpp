@@ -32,7 +32,7 @@ constexpr std::string_view kAutoName = "Qualidade Automática (Master HLS)";
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::size_t kReadPiece = std::size_t{1} << 18;
+constexpr std::size_t kReadPiece = std::size_t{1} << 18;  // fits a core's cache with its marks
 
 // ---- the catalogue under construction ---------------------------------------------------
 
@@ -70,13 +70,14 @@ void start_build(Build& b, std::uint64_t text_size) {
     reserve_bulk(k.items, estimate / 2);
     reserve_bulk(k.name_ends, estimate / 2);
   }
-  b.store.text.block_size =
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / 4, std::uint64_t{16} << 10, std::uint64_t{32} << 20));
-  b.chunk_size =
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(text_size / 16, std::uint64_t{4} << 10, std::uint64_t{16} << 20));
+  b.store.text.block_size = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(text_size / 4, std::uint64_t{16} << 10, std::uint64_t{32} << 20));
+  b.chunk_size = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(text_size / 16, std::uint64_t{4} << 10, std::uint64_t{16} << 20));
 }
 
-char* arena_alloc(TextArena& a, std::size_t size) {
+char* text_alloc(Build& b, std::size_t size) {
+  TextArena& a = b.store.text;
   if (size > a.room) {
     const std::size_t block = std::max(a.block_size, size);
     a.blocks.push_back(allocate_bulk(block));
@@ -89,9 +90,9 @@ char* arena_alloc(TextArena& a, std::size_t size) {
   return p;
 }
 
-std::string_view arena_copy(TextArena& a, std::string_view text) {
+std::string_view text_copy(Build& b, std::string_view text) {
   if (text.empty()) return {};
-  char* p = arena_alloc(a, text.size());
+  char* p = text_alloc(b, text.size());
   std::memcpy(p, text.data(), text.size());
   return {p, text.size()};
 }
@@ -108,7 +109,7 @@ std::uint32_t group_of(Build& b, std::string_view title) {
   if (b.last_group != kNone && b.groups[b.last_group].text == title) return b.last_group;
   if (const auto it = b.group_ids.find(title); it != b.group_ids.end()) return b.last_group = it->second;
   Group g;
-  g.text = arena_copy(b.store.text, title);
+  g.text = text_copy(b, title);
   const GroupClass c = classify_group_view(g.text);
   g.kind = c.kind;
   g.category = c.category;
@@ -137,7 +138,7 @@ void add_lower_name(Build& b, KindIndex& k, std::string_view name) {
 
 void add_item(Build& b, std::string_view name, std::string_view url, std::uint32_t group_id) {
   Group& g = b.groups[group_id];
-  char* text = arena_alloc(b.store.text, name.size() + url.size());
+  char* text = text_alloc(b, name.size() + url.size());
   std::memcpy(text, name.data(), name.size());
   std::memcpy(text + name.size(), url.data(), url.size());
   const std::size_t index = b.items.size();
@@ -146,9 +147,9 @@ void add_item(Build& b, std::string_view name, std::string_view url, std::uint32
                               std::string_view(text + name.size(), url.size()), g.kind});
   b.store.item_category.push_back(g.category_id);
   ++g.count;
-  KindIndex& k = b.store.kinds[static_cast<std::size_t>(g.kind)];
-  k.items.push_back(static_cast<std::uint32_t>(index));
-  add_lower_name(b, k, name);
+  const auto slot = static_cast<std::size_t>(g.kind);
+  b.store.kinds[slot].items.push_back(static_cast<std::uint32_t>(index));
+  add_lower_name(b, b.store.kinds[slot], name);
 }
 
 // Per-kind category counts, lower-cased category texts and their byte order.
@@ -242,7 +243,7 @@ void extinf_line(Parse& p, std::string_view piece, const PieceMarks& marks, std:
   // An unclosed group title keeps the group in effect.
   std::string_view name;
   if (const std::size_t comma = unicode::rfind_byte(line, ','); comma != std::string_view::npos)
-    name = unicode::trim(line.substr(comma + 1));
+    name = trim_line(line.substr(comma + 1));
   p.pending_name = name.empty() ? kNoName : name;
   p.pending = true;
 }
@@ -348,14 +349,10 @@ void publish(PlayerApp& app, Parse& p, Clock::time_point started, Clock::duratio
   app.items = std::move(p.build.items);
   app.catalogue_store = std::move(p.build.store);
   attach_search_index(app);
-  app.channel_count = app.movie_count = app.series_count = 0;
-  for (const MediaItem& item : app.items) {
-    switch (item.kind) {
-      case MediaKind::Channel: ++app.channel_count; break;
-      case MediaKind::Movie: ++app.movie_count; break;
-      case MediaKind::Series: ++app.series_count; break;
-    }
-  }
+  // Every item is listed under its kind in the index.
+  app.channel_count = app.catalogue_store.kinds[0].items.size();
+  app.movie_count = app.catalogue_store.kinds[1].items.size();
+  app.series_count = app.catalogue_store.kinds[2].items.size();
   if (app.channel_count == 0 && app.movie_count != 0) {
     app.current_kind = MediaKind::Movie;
   } else if (app.channel_count == 0 && app.series_count != 0) {

@@ -67,10 +67,22 @@ constexpr char kContsAB = static_cast<char>(kTooLong | kOverlong2 | kTwoConts | 
 
 // Indexed by the high nibble of the first byte of a pair, by its low nibble, and by the high
 // nibble of the second byte.
-alignas(16) constexpr char kByte1High[16] = {
-    kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,  kTooLong,
-    kTooLong,  kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2,
-    kTooShort, kTooShort | kOverlong3 | kSurrogate,         kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr char kByte1High[16] = {kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTooLong,
+                                             kTwoConts,
+                                             kTwoConts,
+                                             kTwoConts,
+                                             kTwoConts,
+                                             kTooShort | kOverlong2,
+                                             kTooShort,
+                                             kTooShort | kOverlong3 | kSurrogate,
+                                             kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
 alignas(16) constexpr char kByte1Low[16] = {static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4),
                                             static_cast<char>(kCarry | kOverlong2),
                                             kCarry,
@@ -91,8 +103,21 @@ alignas(16) constexpr char kByte2High[16] = {kTooShort, kTooShort, kTooShort, kT
                                              kTooShort, kTooShort, kConts8,   kConts9,   kContsAB,  kContsAB,
                                              kTooShort, kTooShort, kTooShort, kTooShort};
 // Above these, the last bytes of a vector open a sequence that the vector does not finish.
-alignas(16) constexpr char kIncompleteAbove[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                   static_cast<char>(0xEF), static_cast<char>(0xDF),
+alignas(16) constexpr char kIncompleteAbove[16] = {-1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   -1,
+                                                   static_cast<char>(0xEF),
+                                                   static_cast<char>(0xDF),
                                                    static_cast<char>(0xBF)};
 
 #define ORBE_SSSE3 __attribute__((target("ssse3")))
@@ -130,10 +155,10 @@ ORBE_SSSE3 inline unsigned step128(Scan128& s, const char* block, char* feeds, c
                       _mm_shuffle_epi8(s.byte2_high, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
     const __m128i prev2 = _mm_alignr_epi8(input, s.previous, 14);
     const __m128i prev3 = _mm_alignr_epi8(input, s.previous, 13);
-    const __m128i must_continue = _mm_and_si128(
-        _mm_or_si128(_mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80))),
-                     _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)))),
-        _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i must_continue =
+        _mm_and_si128(_mm_or_si128(_mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+                                   _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)))),
+                      _mm_set1_epi8(static_cast<char>(0x80)));
     s.error = _mm_or_si128(s.error, _mm_xor_si128(must_continue, cases));
     s.previous_incomplete = _mm_subs_epu8(input, s.incomplete_above);
   }
@@ -186,12 +211,14 @@ ORBE_AVX2 inline __m256i table256(const char* table) {
 ORBE_AVX2 inline std::uint32_t step256(Scan256& s, const char* block, char* feeds, char* quotes) {
   const __m256i input = load256(block);
   const __m256i ahead = load256(block + 6);
-  const auto feed_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('\n'))));
-  const auto quote_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('"'))));
+  const auto feed_bits =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('\n'))));
+  const auto quote_bits =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('"'))));
   std::memcpy(feeds, &feed_bits, 4);
   std::memcpy(quotes, &quote_bits, 4);
-  const auto candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_and_si256(_mm256_cmpeq_epi8(input, _mm256_set1_epi8('#')), _mm256_cmpeq_epi8(ahead, _mm256_set1_epi8('-')))));
+  const auto candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+      _mm256_cmpeq_epi8(input, _mm256_set1_epi8('#')), _mm256_cmpeq_epi8(ahead, _mm256_set1_epi8('-')))));
   if (_mm256_movemask_epi8(input) == 0) {
     s.error = _mm256_or_si256(s.error, s.previous_incomplete);
     s.previous_incomplete = _mm256_setzero_si256();
@@ -206,10 +233,10 @@ ORBE_AVX2 inline std::uint32_t step256(Scan256& s, const char* block, char* feed
         _mm256_shuffle_epi8(s.byte2_high, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
     const __m256i prev2 = _mm256_alignr_epi8(input, carried, 14);
     const __m256i prev3 = _mm256_alignr_epi8(input, carried, 13);
-    const __m256i must_continue = _mm256_and_si256(
-        _mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80))),
-                        _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)))),
-        _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i must_continue =
+        _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80))),
+                                         _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)))),
+                         _mm256_set1_epi8(static_cast<char>(0x80)));
     s.error = _mm256_or_si256(s.error, _mm256_xor_si256(must_continue, cases));
     s.previous_incomplete = _mm256_subs_epu8(input, s.incomplete_above);
   }

@@ -8,7 +8,7 @@
 
 struct PieceScan {
   bool valid_utf8 = true;
-  bool media_marker = false;  // "#EXT-X-TARGETDURATION" or "#EXT-X-PLAYLIST-TYPE" occurs
+  bool media_marker = false;                              // "#EXT-X-TARGETDURATION" or "#EXT-X-PLAYLIST-TYPE" occurs
   std::size_t first_stream_inf = std::string_view::npos;  // position of the first "#EXT-X-STREAM-INF"
 };
 

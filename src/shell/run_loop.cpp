@@ -1,5 +1,6 @@
 #include "shell/run_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -33,6 +34,7 @@
 #endif
 
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
 #include "platform/file_dialog.h"
@@ -213,6 +215,10 @@ int run_app() {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    // Frames with input are followed by a few more, so what the input changed is drawn without
+    // waiting for another event; Dear ImGui also hands input that came in one poll (a press and
+    // its release) to successive frames, which keeps this going until all of it is taken in.
+    if (!ImGui::GetCurrentContext()->InputEventsQueue.empty()) settle = kSettleFrames;
     ImGui::NewFrame();
     host.native_window = native_handle(window);
     reporter.before_frame();

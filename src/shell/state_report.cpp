@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "imgui.h"
 #include "platform/folders.h"
 
 namespace {
@@ -64,6 +65,10 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   out += app.playing_item ? std::to_string(*app.playing_item) : "null";
   field(out, "panel_pinned");
   out += app.panel_pinned ? "true" : "false";
+  field(out, "add_name");
+  json_string(out, app.add_name);
+  field(out, "m3u_url");
+  json_string(out, app.m3u_url);
   field(out, "show_add_window");
   out += app.show_add_window ? "true" : "false";
   field(out, "add_error");
@@ -126,6 +131,8 @@ void StateReporter::after_frame(const PlayerApp& app, const WindowFacts& window)
   if (widgets_) {
     set_item_recorder(nullptr);
     line.pop_back();  // the closing brace
+    // Whether a text field has the keyboard, so a test types only once it has.
+    line += std::string(",\"text_input\":") + (ImGui::GetIO().WantTextInput ? "true" : "false");
     line += ",\"widgets\":" + widgets_summary(recorder_) + "}";
   }
   if (line == last_) return;

@@ -57,7 +57,7 @@ TEST_F(FilterTest, Search) {
   EXPECT_EQ(search(" JORNAL "), (Indices{2, 6}));
   EXPECT_EQ(search("azul tv"), (Indices{10}));  // one space typed: "Azul  TV" has two
   EXPECT_EQ(search("azul  tv"), (Indices{4}));
-  EXPECT_EQ(search("acao"), (Indices{}));  // accents count
+  EXPECT_EQ(search("acao"), (Indices{}));   // accents count
   EXPECT_EQ(search("AÇÃO"), (Indices{3}));  // name and category of item 3; item 5 is a movie
   EXPECT_EQ(search("ópera"), (Indices{8}));
   EXPECT_EQ(search("ÓPERA"), (Indices{8}));
@@ -115,8 +115,8 @@ TEST(Filter, ItemsAssembledByHand) {
 // The index and the plain scan give the same lists on a large varied list.
 TEST(Filter, IndexAgreesWithAScan) {
   std::string text = "#EXTM3U\n";
-  const char* groups[] = {"Filmes | Ação", "Séries | Drama", "Canais | Esportes", "", "ΟΔΟΣ | Ελλάδα", "Live | TV ⚽",
-                          "Premium | ESPORTES", "Filmes | ação"};
+  const char* groups[] = {"Filmes | Ação", "Séries | Drama", "Canais | Esportes",  "",
+                          "ΟΔΟΣ | Ελλάδα", "Live | TV ⚽",    "Premium | ESPORTES", "Filmes | ação"};
   const char* words[] = {"Ação", "ΟΔΟΣ", "Sporting", "İstanbul", "the", "THE", "a", "  ", "東京", "🔥", "Σ", "x"};
   std::mt19937 rng(5);
   for (int i = 0; i < 20000; ++i) {
@@ -128,9 +128,9 @@ TEST(Filter, IndexAgreesWithAScan) {
   load_playlist_text(indexed, "x.m3u", text);
   PlayerApp scanned;
   scanned.items = indexed.items;  // a copy of the list: no index
-  const std::vector<std::string> queries = {"",  "a",    "ação", "AÇÃO", "the", "th", "e s", "οδος", "οδοσ",
-                                            "ς", "σ",    "i̇st", "東",   "🔥",  " x ", "esportes", "ΕΛΛΆΔΑ",
-                                            "sporting a", "\n", "xyz", "a a"};
+  const std::vector<std::string> queries = {"",     "a",        "ação",   "AÇÃO",       "the", "th",  "e s",
+                                            "οδος", "οδοσ",     "ς",      "σ",          "i̇st", "東",  "🔥",
+                                            " x ",  "esportes", "ΕΛΛΆΔΑ", "sporting a", "\n",  "xyz", "a a"};
   for (MediaKind kind : {MediaKind::Channel, MediaKind::Movie, MediaKind::Series}) {
     select_kind(indexed, kind);
     select_kind(scanned, kind);

@@ -30,8 +30,9 @@ struct HlsTest : ::testing::Test {
   PlayerApp app;
   std::vector<std::pair<std::string, std::string>> load(const std::string& text, const std::string& name,
                                                         const std::optional<std::string>& source = std::nullopt) {
-    write_file(dir / name, text);
-    load_playlist_file(app, dir / name, source);
+    const std::filesystem::path file = dir.path() / platform::text_to_path(name);
+    write_file(file, text);
+    load_playlist_file(app, file, source);
     std::vector<std::pair<std::string, std::string>> out;
     for (const MediaItem& m : app.items) out.emplace_back(std::string(m.name), std::string(m.url));
     return out;
@@ -95,19 +96,45 @@ TEST_F(HlsTest, VariantAddresses) {
 TEST(ResolveReference, Rfc3986Examples) {
   // RFC 3986 section 5.4, base http://a/b/c/d;p?q
   const std::pair<const char*, const char*> cases[] = {
-      {"g", "http://a/b/c/g"},        {"./g", "http://a/b/c/g"},         {"g/", "http://a/b/c/g/"},
-      {"/g", "http://a/g"},           {"//g", "http://g"},               {"?y", "http://a/b/c/d;p?y"},
-      {"g?y", "http://a/b/c/g?y"},    {"#s", "http://a/b/c/d;p?q#s"},   {"g#s", "http://a/b/c/g#s"},
-      {"g?y#s", "http://a/b/c/g?y#s"}, {";x", "http://a/b/c/;x"},       {"g;x", "http://a/b/c/g;x"},
-      {"g;x?y#s", "http://a/b/c/g;x?y#s"}, {"", "http://a/b/c/d;p?q"},  {".", "http://a/b/c/"},
-      {"./", "http://a/b/c/"},        {"..", "http://a/b/"},             {"../", "http://a/b/"},
-      {"../g", "http://a/b/g"},       {"../..", "http://a/"},            {"../../", "http://a/"},
-      {"../../g", "http://a/g"},      {"../../../g", "http://a/g"},      {"../../../../g", "http://a/g"},
-      {"/./g", "http://a/g"},         {"/../g", "http://a/g"},           {"g.", "http://a/b/c/g."},
-      {".g", "http://a/b/c/.g"},      {"g..", "http://a/b/c/g.."},       {"..g", "http://a/b/c/..g"},
-      {"./../g", "http://a/b/g"},     {"./g/.", "http://a/b/c/g/"},      {"g/./h", "http://a/b/c/g/h"},
-      {"g/../h", "http://a/b/c/h"},   {"g;x=1/./y", "http://a/b/c/g;x=1/y"}, {"g;x=1/../y", "http://a/b/c/y"},
-      {"g?y/./x", "http://a/b/c/g?y/./x"}, {"g#s/../x", "http://a/b/c/g#s/../x"}, {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      {"g:h", "g:h"},
   };
   for (const auto& [ref, expected] : cases) EXPECT_EQ(resolve_reference("http://a/b/c/d;p?q", ref), expected) << ref;
   EXPECT_EQ(resolve_reference("http://h.example", "x.m3u8"), "http://h.example/x.m3u8");
@@ -138,7 +165,8 @@ TEST(QualityLabel, Attributes) {
 TEST_F(HlsTest, DetectionAndMasterRules) {
   // Media playlists: one item, movie tab.
   auto items = load("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg1.ts\n#EXT-X-ENDLIST\n", "live.m3u8");
-  EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"Reproduzir live.m3u8", path_text("live.m3u8")}}));
+  EXPECT_EQ(items,
+            (std::vector<std::pair<std::string, std::string>>{{"Reproduzir live.m3u8", path_text("live.m3u8")}}));
   EXPECT_EQ(app.items[0].kind, MediaKind::Movie);
   EXPECT_EQ(app.items[0].category, "Vídeo HLS (VOD)");
   EXPECT_EQ(app.current_kind, MediaKind::Movie);
@@ -151,7 +179,8 @@ TEST_F(HlsTest, DetectionAndMasterRules) {
   EXPECT_EQ(items.size(), 1u);
   items = load(
       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\n#EXT-X-STREAM-INF:RESOLUTION=1x1\n\n#EXT-X-MEDIA:URI=\"a\"\nv1\nv2\n"
-      "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=5\niframe\n#EXT-X-STREAM-INF BANDWIDTH=7\nv3\n#EXT-X-STREAM-INF:BANDWIDTH=9000\n",
+      "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=5\niframe\n#EXT-X-STREAM-INF "
+      "BANDWIDTH=7\nv3\n#EXT-X-STREAM-INF:BANDWIDTH=9000\n",
       "m.m3u8", "http://h/m.m3u8");
   EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{
                        {"Qualidade Automática (Master HLS)", "http://h/m.m3u8"}, {"Qualidade 1x1", "http://h/v1"}}));

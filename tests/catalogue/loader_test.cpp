@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/loader.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,8 +39,9 @@ struct LoaderTest : ::testing::Test {
     app.now = [] { return Clock::time_point{}; };
   }
   std::vector<Item> load(const std::string& text, const std::string& name = "lista.m3u") {
-    write_file(dir / name, text);
-    load_playlist_file(app, dir / name);
+    const std::filesystem::path file = dir.path() / platform::text_to_path(name);
+    write_file(file, text);
+    load_playlist_file(app, file);
     return items_of(app);
   }
 };
@@ -81,8 +83,7 @@ TEST_F(LoaderTest, LineRules) {
       {"comma then spaces, and no comma",
        "#EXTINF:-1 group-title=\"Filmes\",   \nu1\n#EXTINF:-1 group-title=\"Filmes\"\nu2\n",
        {{"Canal sem nome", "Filmes", "Filmes", "u1", M}, {"Canal sem nome", "Filmes", "Filmes", "u2", M}}},
-      {"last comma inside an attribute", "#EXTINF:-1 tvg-name=\"A, B\"\nu\n",
-       {{"B\"", "Geral", "Geral", "u", C}}},
+      {"last comma inside an attribute", "#EXTINF:-1 tvg-name=\"A, B\"\nu\n", {{"B\"", "Geral", "Geral", "u", C}}},
       {"no group title after a group, and an unclosed one",
        "#EXTINF:-1 group-title=\"Séries | Drama\",A\nu1\n#EXTINF:-1,B\nu2\n"
        "#EXTINF:-1 group-title=\"Séries | Drama\",C\nu3\n#EXTINF:-1 group-title=\"Aberto,D\nu4\n",
@@ -90,10 +91,12 @@ TEST_F(LoaderTest, LineRules) {
         {"B", "Geral", "Geral", "u2", C},
         {"C", "Séries | Drama", "Drama", "u3", S},
         {"D", "Séries | Drama", "Drama", "u4", S}}},
-      {"unclosed group title at the start", "#EXTINF:-1 group-title=\"Filmes,X\nu\n",
+      {"unclosed group title at the start",
+       "#EXTINF:-1 group-title=\"Filmes,X\nu\n",
        {{"X", "Geral", "Geral", "u", C}}},
       {"empty group title", "#EXTINF:-1 group-title=\"\",X\nu\n", {{"X", "", "Geral", "u", C}}},
-      {"group title taken exactly as written", "#EXTINF:-1 group-title=\"  Filmes | Ação \",X\nu\n",
+      {"group title taken exactly as written",
+       "#EXTINF:-1 group-title=\"  Filmes | Ação \",X\nu\n",
        {{"X", "  Filmes | Ação ", "Ação", "u", M}}},
       {"first group-title, with no space around the equals sign",
        "#EXTINF:-1 group-title =\"A\" group-title=\"Filmes\" group-title=\"Séries\",X\nu\n",
@@ -101,22 +104,31 @@ TEST_F(LoaderTest, LineRules) {
       {"two #EXTINF lines then one address",
        "#EXTINF:-1 group-title=\"Filmes\",Um\n#EXTINF:-1 group-title=\"Séries\",Dois\nu\n",
        {{"Dois", "Séries", "Séries", "u", S}}},
-      {"address without #EXTINF, and a second address", "orphan\n#EXTINF:-1,A\nu1\nu2\n",
+      {"address without #EXTINF, and a second address",
+       "orphan\n#EXTINF:-1,A\nu1\nu2\n",
        {{"A", "Geral", "Geral", "u1", C}}},
       {"blank lines, options and comments between",
        "#EXTINF:-1,A\n\n   \n#EXTVLCOPT:x=1\n# comment\n#extinf:-1,lower\n#EXTGRP:G\nu\n",
        {{"A", "Geral", "Geral", "u", C}}},
-      {"lower-case #extinf is a comment", "#extinf:-1,A\nu\n",
+      {"lower-case #extinf is a comment",
+       "#extinf:-1,A\nu\n",
        {{"Reproduzir lista.m3u", "Vídeo Individual", "Vídeo Individual", "", C}}},
-      {"duplicates stay", "#EXTINF:-1,A\nu\n#EXTINF:-1,A\nu\n",
+      {"duplicates stay",
+       "#EXTINF:-1,A\nu\n#EXTINF:-1,A\nu\n",
        {{"A", "Geral", "Geral", "u", C}, {"A", "Geral", "Geral", "u", C}}},
       {"last line without a line feed", "#EXTINF:-1,A\nu", {{"A", "Geral", "Geral", "u", C}}},
-      {"a byte-order mark before #EXTINF is removed", "\xEF\xBB\xBF#EXTINF:-1,A\nu\n",
+      {"a byte-order mark before #EXTINF is removed",
+       "\xEF\xBB\xBF#EXTINF:-1,A\nu\n",
        {{"A", "Geral", "Geral", "u", C}}},
-      {"only the leading byte-order mark is removed", "\xEF\xBB\xBF\xEF\xBB\xBF#EXTINF:-1,A\nu\n#EXTINF:-1,B\nv\n",
+      {"only the leading byte-order mark is removed",
+       "\xEF\xBB\xBF\xEF\xBB\xBF#EXTINF:-1,A\nu\n#EXTINF:-1,B\nv\n",
        {{"B", "Geral", "Geral", "v", C}}},
-      {"a byte-order mark inside a name stays", "#EXTM3U\n#EXTINF:-1,\xEF\xBB\xBF" "A\nu\n",
-       {{"\xEF\xBB\xBF" "A", "Geral", "Geral", "u", C}}},
+      {"a byte-order mark inside a name stays",
+       "#EXTM3U\n#EXTINF:-1,\xEF\xBB\xBF"
+       "A\nu\n",
+       {{"\xEF\xBB\xBF"
+         "A",
+         "Geral", "Geral", "u", C}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +192,7 @@ TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
   EXPECT_EQ(app.search_text, "a");
 
   load_playlist_file(app, dir / "nao-existe.m3u");
-  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: No such file or directory (os error 2)");
+  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: " + platform::os_error_description(2));  // ENOENT, ERROR_FILE_NOT_FOUND
   EXPECT_TRUE(app.items.empty());
 #ifndef _WIN32
   load_playlist_file(app, dir.path());
@@ -211,8 +223,9 @@ TEST_F(LoaderTest, ALoadClearsTheCategoryAndKeepsTheSearch) {
   load("#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n");
   select_category(app, "Esportes");
   app.search_text = "  JOR ";
-  load("#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n"
-       "#EXTINF:-1,Outro jornal\nw\n");
+  load(
+      "#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n"
+      "#EXTINF:-1,Outro jornal\nw\n");
   EXPECT_EQ(app.selected_category, "");
   EXPECT_EQ(app.search_text, "  JOR ");
   EXPECT_EQ(app.filtered_indices, (std::vector<std::uint32_t>{1, 2}));
@@ -236,8 +249,10 @@ TEST_F(LoaderTest, PiecesGiveTheSameCatalogueAsOneText) {
   std::string text = "\xEF\xBB\xBF#EXTM3U\r\n";
   for (int i = 0; i < 30000; ++i) {
     text += "#EXTINF:-1 tvg-id=\"" + std::to_string(i) + "\" group-title=\"" +
-            (i % 3 == 0 ? "Filmes | Ação" : i % 3 == 1 ? "Séries | Drama" : "Canais | Notícias") + "\",Nome " +
-            std::to_string(i) + (i % 7 == 0 ? " çÃo\r\n" : "\r\n");
+            (i % 3 == 0   ? "Filmes | Ação"
+             : i % 3 == 1 ? "Séries | Drama"
+                          : "Canais | Notícias") +
+            "\",Nome " + std::to_string(i) + (i % 7 == 0 ? " çÃo\r\n" : "\r\n");
     if (i == 20000) text += "#EXTINF:-1 group-title=\"Longo\"," + std::string(700'000, 'N') + "\n";
     text += "http://h/" + std::to_string(i) + ".ts\n";
   }

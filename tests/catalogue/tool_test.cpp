@@ -21,13 +21,13 @@ struct ToolRun {
   std::string out;
 };
 
-std::string quoted(const std::string& arg) {
+[[maybe_unused]] std::string quoted(const std::string& arg) {
   std::string q = "'";
   for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-ToolRun run_tool(const std::vector<std::string>& args) {
+ToolRun run_tool([[maybe_unused]] const std::vector<std::string>& args) {
   ToolRun r;
 #ifndef _WIN32
   std::string command = quoted(std::string(ORBE_BINARY_DIR) + "/orbe-catalog");
@@ -83,8 +83,9 @@ TEST_F(ToolTest, WorkedExampleAsJson) {
 }
 
 TEST_F(ToolTest, OptionsApplyInTheirOrder) {
-  const std::string prefix = "{\"status\": \"Carregados 2 itens em # ms (lista.m3u)\", \"counts\": {\"channel\": 1, "
-                             "\"movie\": 1, \"series\": 0}, ";
+  const std::string prefix =
+      "{\"status\": \"Carregados 2 itens em # ms (lista.m3u)\", \"counts\": {\"channel\": 1, "
+      "\"movie\": 1, \"series\": 0}, ";
   ToolRun r = run_tool({"--summary", list(), "--search", "PARTE", "--category", "Ação", "--kind", "movie"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(without_time(r.out), prefix + "\"kind\": \"movie\", \"categories\": [[\"Ação\", 1]]}\n");
@@ -120,12 +121,16 @@ TEST_F(ToolTest, SourceAddressAndEscapes) {
 TEST_F(ToolTest, ExitStatus) {
   ToolRun r = run_tool({(dir / "falta.m3u").string()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "{\"status\": \"Erro ao ler arquivo: No such file or directory (os error 2)\", \"counts\": {\"channel\": 0, "
-            "\"movie\": 0, \"series\": 0}, \"kind\": \"channel\", \"categories\": [], \"filtered\": [], \"items\": []}\n");
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{}, {"--summary"}, {list(), "--kind", "filme"}, {list(), "--search"},
-        {list(), "--unknown", "x"}, {list(), "other"}}) {
+  EXPECT_EQ(
+      r.out,
+      "{\"status\": \"Erro ao ler arquivo: No such file or directory (os error 2)\", \"counts\": {\"channel\": 0, "
+      "\"movie\": 0, \"series\": 0}, \"kind\": \"channel\", \"categories\": [], \"filtered\": [], \"items\": []}\n");
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{},
+                                              {"--summary"},
+                                              {list(), "--kind", "filme"},
+                                              {list(), "--search"},
+                                              {list(), "--unknown", "x"},
+                                              {list(), "other"}}) {
     r = run_tool(bad);
     EXPECT_EQ(r.status, 2) << testing::PrintToString(bad);
     EXPECT_EQ(r.out, "");

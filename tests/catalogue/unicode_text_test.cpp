@@ -18,9 +18,9 @@ std::string utf8(char32_t cp) {
 }
 
 TEST(Trim, RemovesExactlyTheWhiteSpaceSet) {
-  const std::vector<char32_t> white = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,
-                                       0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
-                                       0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  const std::vector<char32_t> white = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                       0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                       0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   for (char32_t cp : white) {
     SCOPED_TRACE(static_cast<unsigned>(cp));
     EXPECT_TRUE(unicode::is_white_space(cp));
@@ -52,10 +52,10 @@ TEST(Lower, FullDefaultMapping) {
       {"İstanbul", "i\xCC\x87stanbul"},  // U+0130 becomes i and U+0307 (SpecialCasing)
       {"ПЕРВЫЙ КАНАЛ", "первый канал"},
       {"ΕΛΛΗΝΙΚΆ", "ελληνικά"},
-      {"\xE2\x84\xAA", "k"},                             // KELVIN SIGN
-      {"\xE1\xB2\x90", "\xE1\x83\x90"},                  // GEORGIAN MTAVRULI AN -> AN
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},          // DESERET CAPITAL LONG I (four bytes)
-      {"\xE1\xBE\x88", "\xE1\xBE\x80"},                  // U+1F88 -> U+1F80
+      {"\xE2\x84\xAA", "k"},                     // KELVIN SIGN
+      {"\xE1\xB2\x90", "\xE1\x83\x90"},          // GEORGIAN MTAVRULI AN -> AN
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // DESERET CAPITAL LONG I (four bytes)
+      {"\xE1\xBE\x88", "\xE1\xBE\x80"},          // U+1F88 -> U+1F80
       {"ẞ", "ß"},
       {"Ⱥ", "ⱥ"},  // grows from two bytes to three
       {"ß 한국 東京 🔥", "ß 한국 東京 🔥"},
@@ -69,7 +69,10 @@ TEST(Lower, FullDefaultMapping) {
       {"Α'Σ", "α'ς"},
       {"1Σ", "1σ"},
       // Bytes that are not UTF-8 are kept.
-      {"A\xFF" "B\xC3", "a\xFF" "b\xC3"},
+      {"A\xFF"
+       "B\xC3",
+       "a\xFF"
+       "b\xC3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -88,13 +91,33 @@ bool reference_valid(const std::string& s) {
 }
 
 TEST(Utf8, MalformedSequencesAtEveryPositionAndBlockBoundary) {
-  const std::vector<std::string> bad = {"\x80",         "\xBF",         "\xC0\x80",         "\xC1\xBF",
-                                        "\xC3",         "\xE0\x80\x80", "\xE0\x9F\xBF",     "\xED\xA0\x80",
-                                        "\xED\xBF\xBF", "\xE2\x82",     "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
-                                        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",     "\xF0\x9F\x94",
+  const std::vector<std::string> bad = {"\x80",
+                                        "\xBF",
+                                        "\xC0\x80",
+                                        "\xC1\xBF",
+                                        "\xC3",
+                                        "\xE0\x80\x80",
+                                        "\xE0\x9F\xBF",
+                                        "\xED\xA0\x80",
+                                        "\xED\xBF\xBF",
+                                        "\xE2\x82",
+                                        "\xF0\x80\x80\x80",
+                                        "\xF0\x8F\xBF\xBF",
+                                        "\xF4\x90\x80\x80",
+                                        "\xF5\x80\x80\x80",
+                                        "\xFF",
+                                        "\xF0\x9F\x94",
                                         "\xC3\xA7\xA7"};
-  const std::vector<std::string> good = {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
-                                         "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "ç", "🔥"};
+  const std::vector<std::string> good = {"\xC2\x80",
+                                         "\xDF\xBF",
+                                         "\xE0\xA0\x80",
+                                         "\xED\x9F\xBF",
+                                         "\xEE\x80\x80",
+                                         "\xEF\xBF\xBF",
+                                         "\xF0\x90\x80\x80",
+                                         "\xF4\x8F\xBF\xBF",
+                                         "ç",
+                                         "🔥"};
   // Sixteen-byte blocks and the padded tail meet at many places within these lengths.
   for (std::size_t before = 0; before < 72; ++before) {
     for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{20}}) {
@@ -122,8 +145,8 @@ TEST(Utf8, MalformedSequencesAtEveryPositionAndBlockBoundary) {
 
 TEST(Utf8, AgreesWithTheReferenceOnRandomText) {
   std::mt19937 rng(7);
-  const std::vector<std::string> atoms = {"a", "\n", "\"", "é", "ção", "東", "🔥", "\x80", "\xC3", "\xE2\x82",
-                                          "\xF0\x9F", "\xED\xA0\x80", "#EXT-X-"};
+  const std::vector<std::string> atoms = {"a",    "\n",   "\"",       "é",        "ção",          "東",     "🔥",
+                                          "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xED\xA0\x80", "#EXT-X-"};
   for (int round = 0; round < 4000; ++round) {
     std::string s;
     const int n = static_cast<int>(rng() % 90);

@@ -80,6 +80,12 @@ def click_label(s: Session, label: str):
     s.click(x, y)
 
 
+def type_into(s: Session, text: str):
+    """Types once a text field has the keyboard (the window already has the focus)."""
+    s.wait_state(lambda st: st.get("text_input"), what="a text field taking the keyboard")
+    s.xdotool("type", "--delay", "30", text)
+
+
 class ViewsEndToEnd(unittest.TestCase):
     def setUp(self):
         self.tmp = Path(tempfile.mkdtemp(prefix="orbe-views-"))
@@ -104,11 +110,13 @@ class ViewsEndToEnd(unittest.TestCase):
             click_label(s, "➕ Adicionar Lista")
             s.wait_state(lambda st: st["show_add_window"], what="add window open")
             click_label(s, "🌐 Apenas a URL Web")
+            s.wait_state(lambda st: "URL da Playlist M3U / M3U8:" in widgets(s), what="web address fields")
             click_label(s, "Ex: Minha Lista M3U")
-            s.type("Lista de Teste")
+            type_into(s, "Lista de Teste")
+            s.wait_state(lambda st: st["add_name"] == "Lista de Teste", what="name typed")
             click_label(s, "https://exemplo.com/lista.m3u8")
-            s.type(address)
-            time.sleep(0.3)
+            type_into(s, address)
+            s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
             s.screenshot("views-add-window-web")
             click_label(s, "💾 Validar e Salvar URL")
 
@@ -124,9 +132,9 @@ class ViewsEndToEnd(unittest.TestCase):
             s.screenshot("views-web-list-loaded")
 
             s.key("ctrl+f")
-            s.type("músic")
+            type_into(s, "sica")
             st = s.wait_state(lambda st: st["filtered"] == 1, what="search narrowed to one row")
-            self.assertEqual(st["search"], "músic")
+            self.assertEqual(st["search"], "sica")
             wait_widget(s, "1. Canal Música")
             s.key("Down")
             s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")

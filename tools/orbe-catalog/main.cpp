@@ -55,9 +55,12 @@ std::optional<MediaKind> kind_from_text(std::string_view text) {
 
 const char* kind_text(MediaKind kind) {
   switch (kind) {
-    case MediaKind::Channel: return "channel";
-    case MediaKind::Movie: return "movie";
-    case MediaKind::Series: return "series";
+    case MediaKind::Channel:
+      return "channel";
+    case MediaKind::Movie:
+      return "movie";
+    case MediaKind::Series:
+      return "series";
   }
   return "channel";
 }
@@ -136,13 +139,27 @@ void string(JsonOut& out, std::string_view text) {
     b.append(text.substr(plain, i - plain));
     plain = i + 1;
     switch (c) {
-      case '"': b.append("\\\""); break;
-      case '\\': b.append("\\\\"); break;
-      case '\n': b.append("\\n"); break;
-      case '\r': b.append("\\r"); break;
-      case '\t': b.append("\\t"); break;
-      case '\b': b.append("\\b"); break;
-      case '\f': b.append("\\f"); break;
+      case '"':
+        b.append("\\\"");
+        break;
+      case '\\':
+        b.append("\\\\");
+        break;
+      case '\n':
+        b.append("\\n");
+        break;
+      case '\r':
+        b.append("\\r");
+        break;
+      case '\t':
+        b.append("\\t");
+        break;
+      case '\b':
+        b.append("\\b");
+        break;
+      case '\f':
+        b.append("\\f");
+        break;
       default:
         b.append("\\u00");
         b.push_back(kHex[c >> 4]);
