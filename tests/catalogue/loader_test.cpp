@@ -192,7 +192,8 @@ TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
   EXPECT_EQ(app.search_text, "a");
 
   load_playlist_file(app, dir / "nao-existe.m3u");
-  EXPECT_EQ(app.status_text, "Erro ao ler arquivo: " + platform::os_error_description(2));  // ENOENT, ERROR_FILE_NOT_FOUND
+  EXPECT_EQ(app.status_text,
+            "Erro ao ler arquivo: " + platform::os_error_description(2));  // ENOENT, ERROR_FILE_NOT_FOUND
   EXPECT_TRUE(app.items.empty());
 #ifndef _WIN32
   load_playlist_file(app, dir.path());

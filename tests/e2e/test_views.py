@@ -80,6 +80,18 @@ def click_label(s: Session, label: str):
     s.click(x, y)
 
 
+def search_shortcut(s: Session):
+    """Ctrl+F until the search field has the keyboard. On a machine loaded by other suites a fake
+    key press sent by xdotool is now and then not seen by the X client, so it is sent again."""
+    for attempt in range(3):
+        s.key("ctrl+f")
+        try:
+            return s.wait_state(lambda st: st.get("text_input"), timeout=5, what="the search field's focus")
+        except HarnessError:
+            if attempt == 2:
+                raise
+
+
 def type_into(s: Session, text: str):
     """Types once a text field has the keyboard (the window already has the focus)."""
     s.wait_state(lambda st: st.get("text_input"), what="a text field taking the keyboard")
@@ -131,10 +143,10 @@ class ViewsEndToEnd(unittest.TestCase):
             wait_widget(s, "1. Canal Esportes")
             s.screenshot("views-web-list-loaded")
 
-            s.key("ctrl+f")
+            search_shortcut(s)
             type_into(s, "sica")
-            st = s.wait_state(lambda st: st["filtered"] == 1, what="search narrowed to one row")
-            self.assertEqual(st["search"], "sica")
+            st = s.wait_state(lambda st: st["search"] == "sica", what="search typed")
+            self.assertEqual(st["filtered"], 1)
             wait_widget(s, "1. Canal Música")
             s.key("Down")
             s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")
@@ -167,6 +179,35 @@ class ViewsEndToEnd(unittest.TestCase):
                               what="second Escape leaves full screen")
             self.assertFalse(st["full_screen_window"])
 
+    def pick_in_dialog(self, s: Session, path: Path):
+        """Opens the desktop's file dialog from the add window and picks `path` by typing it into
+        the dialog's location field. A dialog that did not take the whole path (xdotool's keys
+        can be lost on a busy machine) is cancelled and opened again."""
+        for attempt in range(3):
+            click_label(s, "📂 Escolher Arquivo do Disco...")
+            dialog = s.xdotool("search", "--sync", "--name", "^Escolher playlist$").split()[0]
+            s.xdotool("windowfocus", "--sync", dialog)
+            time.sleep(1.0)
+            if attempt == 0:
+                s.screenshot("views-file-dialog")
+            s.xdotool("key", "ctrl+l")
+            time.sleep(0.3)
+            s.xdotool("type", "--delay", "40", str(path))
+            time.sleep(0.5)
+            s.xdotool("key", "Return")
+            try:
+                wait_widget(s, path.name, timeout=10)
+                return
+            except HarnessError:
+                still_open = subprocess.run(["xdotool", "search", "--name", "^Escolher playlist$"], env=s.env,
+                                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+                for window in still_open:
+                    s.xdotool("windowfocus", "--sync", window)
+                    s.xdotool("key", "Escape")
+                time.sleep(1.0)
+                if attempt == 2:
+                    raise
+
     def test_local_file_through_the_desktop_dialog(self):
         lists = self.tmp / "listas"
         lists.mkdir()
@@ -177,17 +218,7 @@ class ViewsEndToEnd(unittest.TestCase):
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
             click_label(s, "➕ Adicionar Lista")
             s.wait_state(lambda st: st["show_add_window"], what="add window open")
-            click_label(s, "📂 Escolher Arquivo do Disco...")
-            out = s.xdotool("search", "--sync", "--name", "^Escolher playlist$")
-            dialog = out.split()[0]
-            s.xdotool("windowfocus", "--sync", dialog)
-            time.sleep(1.0)
-            s.screenshot("views-file-dialog")
-            # A path typed into the GTK chooser opens its location field.
-            s.xdotool("type", "--delay", "40", str(chosen))
-            time.sleep(0.5)
-            s.xdotool("key", "Return")
-            wait_widget(s, "Canais Abertos.m3u", timeout=20)
+            self.pick_in_dialog(s, chosen)
             s.screenshot("views-file-chosen")
             click_label(s, "💾 Adicionar Lista Local")
             st = s.wait_state(lambda st: not st["show_add_window"] and st["items"] == 11, what="local list added")
