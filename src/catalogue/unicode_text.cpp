@@ -194,9 +194,54 @@ std::string_view trim(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Lower-cases sixteen ASCII bytes; signed compares are exact for them.
+__m128i ascii_lower16(__m128i v) {
+  const __m128i upper =
+      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+// A text of 16 to 64 bytes that is all ASCII, in whole vectors (the last one overlapping the one
+// before it). False, with nothing written, when the text holds other bytes.
+bool lower_short_ascii(const char* p, std::size_t n, char* out) {
+  __m128i any = _mm_setzero_si128();
+  for (std::size_t i = 0; i + 16 <= n; i += 16)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  if (_mm_movemask_epi8(any) != 0) return false;
+  for (std::size_t i = 0; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     ascii_lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
+                   ascii_lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))));
+  return true;
+}
+
+}  // namespace
+#endif
+
 std::size_t lower_into(std::string_view text, char* out) {
   const char* p = text.data();
   const std::size_t n = text.size();
+#if defined(__SSE2__)
+  // Most names are short and plain ASCII.
+  if (n >= 16 && n <= 64 && lower_short_ascii(p, n, out)) return n;
+#endif
+  if (n >= 8 && n < 16) {  // two overlapping words
+    std::uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    if (((head | tail) & kHighBits) == 0) {
+      head = ascii_lower8(head);
+      tail = ascii_lower8(tail);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + n - 8, &tail, 8);
+      return n;
+    }
+  }
   std::size_t i = 0;
   std::size_t o = 0;
   while (i < n) {
@@ -204,10 +249,7 @@ std::size_t lower_into(std::string_view text, char* out) {
     while (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       if (_mm_movemask_epi8(v) != 0) break;
-      // Signed compares are exact for ASCII bytes.
-      const __m128i upper =
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), ascii_lower16(v));
       i += 16;
       o += 16;
     }

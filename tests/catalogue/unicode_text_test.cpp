@@ -80,6 +80,23 @@ TEST(Lower, FullDefaultMapping) {
   }
 }
 
+TEST(Lower, AsciiRunsOfEveryLengthWithAndWithoutOtherLetters) {
+  for (std::size_t n = 0; n <= 80; ++n) {
+    std::string text, expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = "AbZz@[`{ 9M"[i % 11];
+      text += c;
+      expected += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    EXPECT_EQ(unicode::to_lower(text), expected) << n;
+    for (std::size_t at : {std::size_t{0}, n / 2, n}) {
+      const std::string mixed = text.substr(0, at) + "ÇÉ" + text.substr(at);
+      const std::string lowered = expected.substr(0, at) + "çé" + expected.substr(at);
+      EXPECT_EQ(unicode::to_lower(mixed), lowered) << n << " / " << at;
+    }
+  }
+}
+
 // A reference check for well-formed UTF-8, one code point at a time.
 bool reference_valid(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {

@@ -80,11 +80,17 @@ def click_label(s: Session, label: str):
     s.click(x, y)
 
 
+def press(s: Session, *keys: str):
+    """Keys to the window, which has the focus already: focusing it again for every key makes X
+    send focus events, and a focus change between Ctrl and F takes the Ctrl away."""
+    s.xdotool("key", "--clearmodifiers", *keys)
+
+
 def search_shortcut(s: Session):
-    """Ctrl+F until the search field has the keyboard. On a machine loaded by other suites a fake
-    key press sent by xdotool is now and then not seen by the X client, so it is sent again."""
+    """Ctrl+F until the search field has the keyboard; on a busy machine a fake key press sent by
+    xdotool is now and then not seen, so it is sent again."""
     for attempt in range(3):
-        s.key("ctrl+f")
+        press(s, "ctrl+f")
         try:
             return s.wait_state(lambda st: st.get("text_input"), timeout=5, what="the search field's focus")
         except HarnessError:
@@ -119,6 +125,7 @@ class ViewsEndToEnd(unittest.TestCase):
 
         with Session(env=self.env) as s:
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
+            s.focus()
             click_label(s, "➕ Adicionar Lista")
             s.wait_state(lambda st: st["show_add_window"], what="add window open")
             click_label(s, "🌐 Apenas a URL Web")
@@ -148,9 +155,9 @@ class ViewsEndToEnd(unittest.TestCase):
             st = s.wait_state(lambda st: st["search"] == "sica", what="search typed")
             self.assertEqual(st["filtered"], 1)
             wait_widget(s, "1. Canal Música")
-            s.key("Down")
+            press(s, "Down")
             s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")
-            s.key("Return")
+            press(s, "Return")
             s.wait_state(lambda st: st["player"] and st["playing_item"] == 3, what="mpv started")
             wait_widget(s, "Conectando ao canal: Canal Música")
             st = s.wait_state(lambda st: st["video_shown"], timeout=20, what="video shown after 2 s")
@@ -158,10 +165,10 @@ class ViewsEndToEnd(unittest.TestCase):
             time.sleep(0.5)
             s.screenshot("views-playing")
 
-            s.key("Escape")  # clears the search
+            press(s, "Escape")  # clears the search
             s.wait_state(lambda st: st["search"] == "" and st["filtered"] == 6, what="search cleared")
             s.move(700, 300)
-            s.key("F11")
+            press(s, "F11")
             s.wait_state(lambda st: st["full_screen"] and st["full_screen_window"] and not st["panel_shown"],
                          what="full screen with the panel hidden")
             # The video covers the window but for its margin of 8: mpv takes the pointer over it, so
@@ -172,9 +179,9 @@ class ViewsEndToEnd(unittest.TestCase):
             time.sleep(0.5)
             s.screenshot("views-full-screen-panel")
             s.move(200, 400)  # over the panel: off the edge, which would show it again at once
-            s.key("Escape")
+            press(s, "Escape")
             s.wait_state(lambda st: st["full_screen"] and not st["panel_shown"], what="first Escape hides the panel")
-            s.key("Escape")
+            press(s, "Escape")
             st = s.wait_state(lambda st: not st["full_screen"] and st["window"] == [1120, 680],
                               what="second Escape leaves full screen")
             self.assertFalse(st["full_screen_window"])
@@ -185,7 +192,7 @@ class ViewsEndToEnd(unittest.TestCase):
         can be lost on a busy machine) is cancelled and opened again."""
         for attempt in range(3):
             click_label(s, "📂 Escolher Arquivo do Disco...")
-            dialog = s.xdotool("search", "--sync", "--name", "^Escolher playlist$").split()[0]
+            dialog = s.xdotool("search", "--sync", "--onlyvisible", "--name", "^Escolher playlist$").split()[0]
             s.xdotool("windowfocus", "--sync", dialog)
             time.sleep(1.0)
             if attempt == 0:
@@ -199,7 +206,7 @@ class ViewsEndToEnd(unittest.TestCase):
                 wait_widget(s, path.name, timeout=10)
                 return
             except HarnessError:
-                still_open = subprocess.run(["xdotool", "search", "--name", "^Escolher playlist$"], env=s.env,
+                still_open = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Escolher playlist$"], env=s.env,
                                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
                 for window in still_open:
                     s.xdotool("windowfocus", "--sync", window)
