@@ -132,9 +132,10 @@ def main() -> int:
                   f"{b['load_best_ms'] / r['wc']:>7.1f}x {r['tool']:>7.1f} {cell(r['iptv-playlist']):>9} "
                   f"{cell(r['iptv-playlist-parser']):>10} "
                   f"{cell(min(peers) / b['load_best_ms'] if peers else None, '{:.0f}x'):>9} "
-                  f"{b['rss_after_load_kib'] / 1024:>7.1f} {b['peak_kib'] / 1024:>8.1f}")
+                  f"{b['rss_after_load_kib'] * 1024 / 1e6:>7.1f} {b['peak_kib'] * 1024 / 1e6:>8.1f}")
         print("\n(ms; wc -l and tool are whole processes, load is load_playlist_file in-process; npm/load is the "
-              "faster npm parser's time over ours)")
+              "faster npm parser's time over ours; RSS after the first load and its peak, in MB like the file, "
+              "include the process's own few MB)")
         print(f"\n{'entries':>9} {'search ser':>11} {'the':>6} {'ção':>6} {'xyz':>6} {'a':>6} {'kind':>6} "
               f"{'category':>9} {'cat+search':>11}")
         for r in rows:

@@ -1,6 +1,7 @@
 #pragma once
-// The checks the loader makes over every byte of the text before parsing a piece of it:
-// UTF-8 validity and the HLS markers, in one pass.
+// What the loader learns from every byte of a piece of text before parsing it, in one pass:
+// whether it is valid UTF-8, whether it holds the HLS markers, and where its line feeds and
+// double quotes are.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

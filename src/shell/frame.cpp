@@ -17,7 +17,13 @@ namespace {
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
 bool pressed_repeat(ImGuiKey key) { return ImGui::IsKeyPressed(key, true); }
-bool no_modifier() { return ImGui::GetIO().KeyMods == ImGuiMod_None; }
+// A modifier counts as held for a key pressed in this frame also when its release came in the same
+// frame: Dear ImGui takes in a whole poll's changes of different keys at once, so a quick Ctrl+F
+// on a busy machine can arrive as "F down, Ctrl up" together.
+bool held(ImGuiKey modifier) { return ImGui::IsKeyDown(modifier) || ImGui::IsKeyReleased(modifier); }
+bool no_modifier() {
+  return !held(ImGuiMod_Ctrl) && !held(ImGuiMod_Shift) && !held(ImGuiMod_Alt) && !held(ImGuiMod_Super);
+}
 
 // Step 2: the keyboard table, each row tested in order; several can act in one frame.
 void apply_shortcuts(PlayerApp& app, FrameHost& host) {
@@ -30,7 +36,7 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
   // "/" is also typed into text fields (every web address has it): while one is being edited it
   // stays a character, or the search field would take the focus in the middle of an address.
   const bool slash = pressed(ImGuiKey_Slash) && no_modifier() && !io.WantTextInput;
-  if ((pressed(ImGuiKey_F) && (io.KeyCtrl || io.KeySuper)) || slash) {
+  if ((pressed(ImGuiKey_F) && (held(ImGuiMod_Ctrl) || held(ImGuiMod_Super))) || slash) {
     app.focus_search = true;
     if (app.full_screen) app.panel_shown = true;
   }

@@ -34,9 +34,9 @@
 #endif
 
 #include "imgui.h"
-#include "imgui_internal.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
+#include "imgui_internal.h"
 #include "platform/file_dialog.h"
 #include "playback/player.h"
 #include "shell/assets.h"

@@ -80,24 +80,6 @@ def click_label(s: Session, label: str):
     s.click(x, y)
 
 
-def press(s: Session, *keys: str):
-    """Keys to the window, which has the focus already: focusing it again for every key makes X
-    send focus events, and a focus change between Ctrl and F takes the Ctrl away."""
-    s.xdotool("key", "--clearmodifiers", *keys)
-
-
-def search_shortcut(s: Session):
-    """Ctrl+F until the search field has the keyboard; on a busy machine a fake key press sent by
-    xdotool is now and then not seen, so it is sent again."""
-    for attempt in range(3):
-        press(s, "ctrl+f")
-        try:
-            return s.wait_state(lambda st: st.get("text_input"), timeout=5, what="the search field's focus")
-        except HarnessError:
-            if attempt == 2:
-                raise
-
-
 def type_into(s: Session, text: str):
     """Types once a text field has the keyboard (the window already has the focus)."""
     s.wait_state(lambda st: st.get("text_input"), what="a text field taking the keyboard")
@@ -125,7 +107,6 @@ class ViewsEndToEnd(unittest.TestCase):
 
         with Session(env=self.env) as s:
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
-            s.focus()
             click_label(s, "➕ Adicionar Lista")
             s.wait_state(lambda st: st["show_add_window"], what="add window open")
             click_label(s, "🌐 Apenas a URL Web")
@@ -150,14 +131,14 @@ class ViewsEndToEnd(unittest.TestCase):
             wait_widget(s, "1. Canal Esportes")
             s.screenshot("views-web-list-loaded")
 
-            search_shortcut(s)
+            s.key("ctrl+f")
             type_into(s, "sica")
             st = s.wait_state(lambda st: st["search"] == "sica", what="search typed")
             self.assertEqual(st["filtered"], 1)
             wait_widget(s, "1. Canal Música")
-            press(s, "Down")
+            s.key("Down")
             s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")
-            press(s, "Return")
+            s.key("Return")
             s.wait_state(lambda st: st["player"] and st["playing_item"] == 3, what="mpv started")
             wait_widget(s, "Conectando ao canal: Canal Música")
             st = s.wait_state(lambda st: st["video_shown"], timeout=20, what="video shown after 2 s")
@@ -165,10 +146,10 @@ class ViewsEndToEnd(unittest.TestCase):
             time.sleep(0.5)
             s.screenshot("views-playing")
 
-            press(s, "Escape")  # clears the search
+            s.key("Escape")  # clears the search
             s.wait_state(lambda st: st["search"] == "" and st["filtered"] == 6, what="search cleared")
             s.move(700, 300)
-            press(s, "F11")
+            s.key("F11")
             s.wait_state(lambda st: st["full_screen"] and st["full_screen_window"] and not st["panel_shown"],
                          what="full screen with the panel hidden")
             # The video covers the window but for its margin of 8: mpv takes the pointer over it, so
@@ -179,9 +160,9 @@ class ViewsEndToEnd(unittest.TestCase):
             time.sleep(0.5)
             s.screenshot("views-full-screen-panel")
             s.move(200, 400)  # over the panel: off the edge, which would show it again at once
-            press(s, "Escape")
+            s.key("Escape")
             s.wait_state(lambda st: st["full_screen"] and not st["panel_shown"], what="first Escape hides the panel")
-            press(s, "Escape")
+            s.key("Escape")
             st = s.wait_state(lambda st: not st["full_screen"] and st["window"] == [1120, 680],
                               what="second Escape leaves full screen")
             self.assertFalse(st["full_screen_window"])

@@ -175,6 +175,20 @@ TEST_F(ChannelPanelTest, FocusRequestGivesTheSearchFieldTheKeyboard) {
   EXPECT_EQ(app.search_text, "sport");
 }
 
+TEST_F(ChannelPanelTest, QuickCtrlFWhoseCtrlReleaseArrivesWithTheFStillFocusesTheSearch) {
+  add_local("Pequena", kSmallPlaylist);
+  driver.frames(app, 2);
+  driver.key_mods(true, false, false, false);
+  driver.frame(app);
+  driver.key(ImGuiKey_F, true);  // taken in together with the release of Ctrl
+  driver.key_mods(false, false, false, false);
+  driver.frame(app);
+  driver.key(ImGuiKey_F, false);
+  driver.frames(app, 2);
+  type_text("espn");
+  EXPECT_EQ(app.search_text, "espn");
+}
+
 TEST_F(ChannelPanelTest, ClickHighlightsWhileDoubleClickAndPlayButtonPlay) {
   install_player("exec sleep 30");
   add_local("Pequena", kSmallPlaylist);
