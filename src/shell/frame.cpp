@@ -171,6 +171,8 @@ void update(PlayerApp& app, FrameHost& host) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     ImGui::PopStyleVar(2);
+    // Above every region (they never come to the front themselves), below the add window.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::GetWindowDrawList()->AddRectFilled(viewport->Pos, viewport->Pos + viewport->Size, rgb(0, 0, 0, 175));
     ImGui::End();
 
@@ -183,6 +185,7 @@ void update(PlayerApp& app, FrameHost& host) {
       ImGui::Begin("➕ Adicionar Nova Playlist###add_playlist_window", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings);
+      ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
       add_playlist_window(app, host);
       ImGui::End();
     }

@@ -186,6 +186,11 @@ TEST_F(ShellTest, AddWindowIsCentredAtItsFixedSizeOverADimmedScreen) {
   EXPECT_FLOAT_EQ(height_of(add), 320.0f);
   EXPECT_FLOAT_EQ(add->first.x, (1120.0f - 480.0f) / 2);
   EXPECT_FLOAT_EQ(add->first.y, (680.0f - 320.0f) / 2);
+  // The dimming covers every region and the add window is above it, also after a click on a panel.
+  driver.click_at(app, ImVec2(100, 600));
+  for (const char* region : {"##top_panel", "##status_panel", "##channel_panel", "##central_panel"})
+    EXPECT_GT(driver.display_order("##dim_layer"), driver.display_order(region)) << region;
+  EXPECT_GT(driver.display_order("➕ Adicionar Nova Playlist###add_playlist_window"), driver.display_order("##dim_layer"));
 }
 
 TEST_F(ShellTest, FramesAreRequestedOnlyWhileBusy) {

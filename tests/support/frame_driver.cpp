@@ -169,3 +169,9 @@ std::optional<std::pair<ImVec2, ImVec2>> FrameDriver::window_rect(const char* na
   if (window == nullptr || !window->Active) return std::nullopt;
   return std::make_pair(window->Pos, window->Pos + window->Size);
 }
+
+int FrameDriver::display_order(const char* name) const {
+  ImGui::SetCurrentContext(context_);
+  ImGuiWindow* window = ImGui::FindWindowByName(name);
+  return window == nullptr ? -1 : ImGui::FindWindowDisplayIndex(window);
+}

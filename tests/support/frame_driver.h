@@ -49,6 +49,8 @@ class FrameDriver {
   bool has_label(std::string_view label) const { return find(label) != nullptr; }
   // Rectangle of a region window ("##top_panel", "##channel_panel", ...), if it was drawn.
   std::optional<std::pair<ImVec2, ImVec2>> window_rect(const char* name) const;
+  // Position of a window in the display order (higher is drawn later, on top); -1 if unknown.
+  int display_order(const char* name) const;
 
   FrameHost host;
   std::vector<bool> full_screen_commands;  // every viewport command sent, in order
