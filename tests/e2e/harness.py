@@ -12,12 +12,15 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import functools
+import http.server
 import json
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -35,6 +38,28 @@ def _run(args, env, timeout=20, check=True):
     if check and result.returncode != 0:
         raise HarnessError(f"{args[0]} failed ({result.returncode}): {result.stderr.strip()}")
     return result.stdout
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class LocalServer:
+    """Serves a folder on 127.0.0.1 (a port of its own) from a thread."""
+
+    def __init__(self, folder: Path):
+        handler = functools.partial(_QuietHandler, directory=str(folder))
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path: str) -> str:
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{path}"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
 
 
 class _XClientMessage(ctypes.Structure):

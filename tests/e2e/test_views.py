@@ -4,17 +4,14 @@ a local file added through the real zenity dialog."""
 
 from __future__ import annotations
 
-import functools
-import http.server
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 from pathlib import Path
 
-from harness import HarnessError, Session
+from harness import HarnessError, LocalServer, Session
 
 CHANNELS = [("Canal Esportes", "Esportes"), ("Canal Notícias", "Notícias"), ("Canal Infantil", "Infantil"),
             ("Canal Música", "Música"), ("Canal Documentários", "Documentários"), ("Canal Culinária", "Culinária")]
@@ -28,28 +25,6 @@ def playlist_text(video_url: str) -> str:
         lines.append(f'#EXTINF:-1 tvg-id="" group-title="{group}",{name}')
         lines.append(video_url)
     return "\n".join(lines) + "\n"
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-class LocalServer:
-    """Serves a folder on 127.0.0.1 from a thread."""
-
-    def __init__(self, folder: Path):
-        handler = functools.partial(_QuietHandler, directory=str(folder))
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def url(self, path: str) -> str:
-        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{path}"
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 def make_video(path: Path, seconds: int = 90):
