@@ -41,8 +41,8 @@ std::optional<FileDialogResult> open_item_dialog(const FileFilter& filter) {
                               reinterpret_cast<void**>(&dialog))))
     return std::nullopt;
   const std::wstring name = utf8_to_wide(filter.name);
-  const std::wstring spec = patterns(filter);
-  const COMDLG_FILTERSPEC types[] = {{name.c_str(), spec.c_str()}};
+  const std::wstring extensions = patterns(filter);
+  const COMDLG_FILTERSPEC types[] = {{name.c_str(), extensions.c_str()}};
   dialog->SetFileTypes(1, types);
   dialog->SetFileTypeIndex(1);
   dialog->SetTitle(kDialogTitle);

@@ -1,6 +1,7 @@
 // Per-user folders on Windows: the variables APPDATA, LOCALAPPDATA and USERPROFILE, read as
 // UTF-16 and handed on as UTF-8 text or native (UTF-16) paths.
 #include <windows.h>
+// (after windows.h, which they build on)
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -11,10 +11,10 @@
 // What the run loop offers one frame. The real loop fills it from GLFW; the tests' headless
 // driver fills it with stand-ins.
 struct FrameHost {
-  platform::NativeWindow native_window;           // the main window, once known
-  std::function<void(bool)> set_full_screen;      // the viewport command: full screen on/off
+  platform::NativeWindow native_window;                            // the main window, once known
+  std::function<void(bool)> set_full_screen;                       // the viewport command: full screen on/off
   std::function<platform::FileDialogResult()> pick_playlist_file;  // the native file-open dialog
-  bool redraw_requested = false;                  // out: draw the next frame at once
+  bool redraw_requested = false;                                   // out: draw the next frame at once
 };
 
 // The per-frame out-values: choices the panels hand back to the frame cycle.

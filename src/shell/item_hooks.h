@@ -8,11 +8,11 @@
 #include "imgui.h"
 
 struct RecordedItem {
-  ImGuiID id = 0;         // 0 for plain labels
-  std::string label;      // the visible text (without any "##id" part)
-  ImVec2 min, max;        // screen rectangle
-  int status_flags = 0;   // ImGuiItemStatusFlags_ of the item
-  std::string window;     // name of the window that declared it
+  ImGuiID id = 0;        // 0 for plain labels
+  std::string label;     // the visible text (without any "##id" part)
+  ImVec2 min, max;       // screen rectangle
+  int status_flags = 0;  // ImGuiItemStatusFlags_ of the item
+  std::string window;    // name of the window that declared it
 };
 
 struct ItemRecorder {

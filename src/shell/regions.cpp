@@ -8,11 +8,10 @@
 
 namespace {
 
-constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoFocusOnAppearing;
+constexpr ImGuiWindowFlags kPanelFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar |
+    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing;
 
 // The left panel's width lives in the toolkit's storage, keyed by the panel's id: it lasts while
 // the program runs and is never written to disk.
@@ -49,8 +48,7 @@ void RegionLayout::begin_top(const char* id, Margins m, float min_height_points)
   ImGuiWindow* previous = ImGui::FindWindowByName(id);
   // The strip is as tall as its content was in the previous frame (at least the minimum).
   float height = pt(min_height_points);
-  if (previous != nullptr)
-    height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
+  if (previous != nullptr) height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
   ImGui::SetNextWindowPos(free_min_);
   ImGui::SetNextWindowSize(ImVec2(width, height));
   begin_window(id, m, 0);
@@ -62,8 +60,7 @@ void RegionLayout::begin_bottom(const char* id, Margins m, float min_height_poin
   const float width = free_max_.x - free_min_.x;
   ImGuiWindow* previous = ImGui::FindWindowByName(id);
   float height = pt(min_height_points);
-  if (previous != nullptr)
-    height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
+  if (previous != nullptr) height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
   ImGui::SetNextWindowPos(ImVec2(free_min_.x, free_max_.y - height));
   ImGui::SetNextWindowSize(ImVec2(width, height));
   begin_window(id, m, 0);

@@ -8,7 +8,7 @@
 #include "shell/item_hooks.h"
 
 struct WindowFacts {
-  int width = 0;   // the window's size in pixels
+  int width = 0;  // the window's size in pixels
   int height = 0;
   bool full_screen_window = false;  // the window really is full screen (not only the flag)
 };

@@ -190,7 +190,8 @@ TEST_F(ShellTest, AddWindowIsCentredAtItsFixedSizeOverADimmedScreen) {
   driver.click_at(app, ImVec2(100, 600));
   for (const char* region : {"##top_panel", "##status_panel", "##channel_panel", "##central_panel"})
     EXPECT_GT(driver.display_order("##dim_layer"), driver.display_order(region)) << region;
-  EXPECT_GT(driver.display_order("➕ Adicionar Nova Playlist###add_playlist_window"), driver.display_order("##dim_layer"));
+  EXPECT_GT(driver.display_order("➕ Adicionar Nova Playlist###add_playlist_window"),
+            driver.display_order("##dim_layer"));
 }
 
 TEST_F(ShellTest, FramesAreRequestedOnlyWhileBusy) {

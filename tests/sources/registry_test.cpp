@@ -100,9 +100,9 @@ TEST_F(RegistryFile, AFieldThatCannotBeUnprotectedGivesNoUrl) {
   std::string tampered = text;
   tampered[field + 4] = tampered[field + 4] == 'A' ? 'B' : 'A';
   const std::string cases[] = {
-      tampered,                                 // the sealed bytes were changed
-      text.substr(0, field) + "not base64!\n",  // not Base64 at all
-      text.substr(0, field) + "\n",             // nothing after the marker
+      tampered,                                                  // the sealed bytes were changed
+      text.substr(0, field) + "not base64!\n",                   // not Base64 at all
+      text.substr(0, field) + "\n",                              // nothing after the marker
       "Remota|/cache/web_1.m3u|dpapi:AQAAANCMnd8BFdERjHoAwE\n",  // written by the other platforms' schemes
       "Remota|/cache/web_1.m3u|sbox1:bm90IGEgYm94\n",
   };
