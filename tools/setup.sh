@@ -16,7 +16,7 @@ as_root() {
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev xz-utils
   clang libclang-rt-14-dev clang-format
-  libglfw3-dev libxrandr-dev libx11-dev libgl-dev libstb-dev libsodium-dev
+  libglfw3-dev libxrandr-dev libx11-dev libgl-dev libgl1-mesa-dri libstb-dev libsodium-dev
   libgtest-dev googletest
   fonts-dejavu-core fonts-symbola unicode-data
   curl mpv zenity
@@ -24,6 +24,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 zip
 )
 
+# Installed with their recommended packages: Wine's X11 driver, for one, loads the X and Mesa
+# libraries it recommends at run time.
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,7 +33,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "==> Instalando pacotes: ${missing[*]}"
   as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
 # ---- Debian source packages -------------------------------------------------------------
