@@ -1,4 +1,5 @@
 #include "sources/registry.h"
+#include "catalogue/unicode_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +108,7 @@ std::optional<std::string> read_url_field(std::string_view field, const std::fil
   const auto plain = platform::unprotect_bytes(*sealed, keys);
   if (!plain) return std::nullopt;
   std::string url(plain->begin(), plain->end());
-  if (!sources::is_valid_utf8(url)) return std::nullopt;
+  if (!unicode::is_valid_utf8(url)) return std::nullopt;
   return url;
 }
 
@@ -133,10 +134,10 @@ std::vector<PlaylistEntry> parse_registry(std::string_view text, const std::file
     if (pieces.size() < 2) continue;
 
     PlaylistEntry entry;
-    entry.name = std::string(sources::trim_white_space(pieces[0]));
-    entry.path = std::string(sources::trim_white_space(pieces[1]));
+    entry.name = std::string(unicode::trim(pieces[0]));
+    entry.path = std::string(unicode::trim(pieces[1]));
     if (pieces.size() >= 3) {
-      const std::string_view field = sources::trim_white_space(pieces[2]);
+      const std::string_view field = unicode::trim(pieces[2]);
       if (!field.empty()) entry.url = read_url_field(field, keys);
     }
     entries.push_back(std::move(entry));
@@ -196,7 +197,7 @@ std::string timestamp_now() {
 bool set_aside_unreadable(const std::filesystem::path& path) {
   std::string bytes;
   const FileRead read = read_whole_file(path, bytes);
-  if (read == FileRead::Missing || (read == FileRead::Read && sources::is_valid_utf8(bytes))) return true;
+  if (read == FileRead::Missing || (read == FileRead::Read && unicode::is_valid_utf8(bytes))) return true;
   const std::string base = platform::path_to_text(path.filename()) + ".unreadable-" + timestamp_now();
   for (int n = 0; n < 100; ++n) {
     const auto target = path.parent_path() / platform::text_to_path(n == 0 ? base : base + "-" + std::to_string(n));
@@ -267,7 +268,7 @@ std::vector<PlaylistEntry> load_registry() {
   const auto path = registry_file_path();
   std::vector<PlaylistEntry> entries;
   std::string text;
-  if (read_whole_file(path, text) == FileRead::Read && sources::is_valid_utf8(text))
+  if (read_whole_file(path, text) == FileRead::Read && unicode::is_valid_utf8(text))
     entries = parse_registry(text, key_folder());
   if (!entries.empty()) return entries;
 
@@ -321,7 +322,7 @@ void add_or_update_playlist(PlayerApp& app, std::string name, std::filesystem::p
 
 void rename_playlist(PlayerApp& app, std::string new_name) {
   if (!app.selected_playlist || *app.selected_playlist >= app.playlists.size()) return;
-  const std::string_view trimmed = sources::trim_white_space(new_name);
+  const std::string_view trimmed = unicode::trim(new_name);
   if (trimmed.empty()) return;
   app.playlists[*app.selected_playlist].name = registry_safe_name(trimmed);
   save_registry(app.playlists);

@@ -1,4 +1,5 @@
 #include "sources/xtream.h"
+#include "catalogue/unicode_text.h"
 
 #include "sources/jobs.h"
 #include "sources/text.h"
@@ -6,7 +7,7 @@
 namespace {
 
 std::string_view host_part(std::string_view host) {
-  host = sources::trim_white_space(host);
+  host = unicode::trim(host);
   while (host.ends_with('/')) host.remove_suffix(1);
   return host;
 }
@@ -16,18 +17,17 @@ std::string_view host_part(std::string_view host) {
 std::string xtream_export_address(std::string_view host, std::string_view user, std::string_view password) {
   // User names and passwords may hold &, #, %, + or spaces; encoded, they stay one parameter each.
   // Plain letters and digits come out unchanged, so existing entries keep their cache files.
-  return std::string(host_part(host)) +
-         "/get.php?username=" + sources::percent_encode(sources::trim_white_space(user)) +
-         "&password=" + sources::percent_encode(sources::trim_white_space(password)) + "&type=m3u_plus&output=m3u8";
+  return std::string(host_part(host)) + "/get.php?username=" + sources::percent_encode(unicode::trim(user)) +
+         "&password=" + sources::percent_encode(unicode::trim(password)) + "&type=m3u_plus&output=m3u8";
 }
 
 void connect_xtream(PlayerApp& app) {
-  std::string name(sources::trim_white_space(app.add_name));
+  std::string name(unicode::trim(app.add_name));
   if (name.empty()) name = "Xtream VIP";
 
   std::string address;
   if (app.xtream_full_url_mode) {
-    address = std::string(sources::trim_white_space(app.xtream_full_url));
+    address = std::string(unicode::trim(app.xtream_full_url));
     if (!sources::has_web_scheme(address)) {
       app.add_error = "A URL deve começar com http:// ou https://";
       return;
@@ -37,7 +37,7 @@ void connect_xtream(PlayerApp& app) {
       app.add_error = "O Host deve começar com http:// ou https://";
       return;
     }
-    if (sources::trim_white_space(app.xtream_user).empty() || sources::trim_white_space(app.xtream_password).empty()) {
+    if (unicode::trim(app.xtream_user).empty() || unicode::trim(app.xtream_password).empty()) {
       app.add_error = "Usuário e senha são obrigatórios.";
       return;
     }

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "catalogue/unicode_text.h"
 #include "imgui.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
@@ -40,7 +41,7 @@ void pick_file(PlayerApp& app, FrameHost& host) {
       [&](const auto& outcome) {
         using T = std::decay_t<decltype(outcome)>;
         if constexpr (std::is_same_v<T, platform::FilePicked>) {
-          if (sources::trim_white_space(app.add_name).empty()) app.add_name = name_from_file(outcome.path);
+          if (unicode::trim(app.add_name).empty()) app.add_name = name_from_file(outcome.path);
           app.chosen_file = outcome.path;
         } else if constexpr (std::is_same_v<T, platform::FileDialogUnavailable>) {
           app.add_error = outcome.message;
@@ -57,15 +58,15 @@ void add_local_file(PlayerApp& app) {
     app.add_error = "Por favor, selecione um arquivo do computador.";
     return;
   }
-  std::string name(sources::trim_white_space(app.add_name));
+  std::string name(unicode::trim(app.add_name));
   if (name.empty()) name = name_from_file(*file);
   add_or_update_playlist(app, std::move(name), *file, std::nullopt);
   app.show_add_window = false;
 }
 
 void add_web_list(PlayerApp& app) {
-  const std::string address(sources::trim_white_space(app.m3u_url));
-  std::string name(sources::trim_white_space(app.add_name));
+  const std::string address(unicode::trim(app.m3u_url));
+  std::string name(unicode::trim(app.add_name));
   if (name.empty()) name = "Lista Web";
   if (!sources::has_web_scheme(address)) {
     app.add_error = "A URL deve iniciar com http:// ou https://";

@@ -1,5 +1,6 @@
 // Cache keys and file names, the cache folder, and the curl config that carries the address.
 #include "sources/cache.h"
+#include "catalogue/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +75,15 @@ TEST(TextRules, TrimsUnicodeWhiteSpaceOnly) {
       {"   ", ""},
       {"a b", "a b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sources::trim_white_space(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(unicode::trim(c.in), c.out) << c.in;
 }
 
 TEST(TextRules, ChecksUtf8Strictly) {
-  EXPECT_TRUE(sources::is_valid_utf8("A\xC3\xA7\xC3\xA3o \xF0\x9F\x93\xBA"));
-  EXPECT_FALSE(sources::is_valid_utf8("\xC3"));          // cut short
-  EXPECT_FALSE(sources::is_valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_FALSE(sources::is_valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(sources::is_valid_utf8("Lista \xE9"));    // Latin-1
+  EXPECT_TRUE(unicode::is_valid_utf8("A\xC3\xA7\xC3\xA3o \xF0\x9F\x93\xBA"));
+  EXPECT_FALSE(unicode::is_valid_utf8("\xC3"));          // cut short
+  EXPECT_FALSE(unicode::is_valid_utf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(unicode::is_valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(unicode::is_valid_utf8("Lista \xE9"));    // Latin-1
 }
 
 }  // namespace

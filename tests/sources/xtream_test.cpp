@@ -1,6 +1,7 @@
 // Xtream Codes sources: the export address, the checks of the add-playlist window's fields, and
 // a connection to the tests' own get.php with real curl.
 #include "sources/xtream.h"
+#include "catalogue/unicode_text.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(XtreamServer, AFullAddressIsUsedAsTyped) {
   EXPECT_FALSE(app.add_error);
   ASSERT_EQ(app.playlists.size(), 1u);
   EXPECT_EQ(app.playlists[0].name, "Completa");
-  EXPECT_EQ(app.playlists[0].url, std::string(sources::trim_white_space(app.xtream_full_url)));
+  EXPECT_EQ(app.playlists[0].url, std::string(unicode::trim(app.xtream_full_url)));
 
   // Nothing in it is encoded for the user: an unencoded password breaks the query.
   app.xtream_full_url =
