@@ -28,27 +28,6 @@ std::filesystem::path program() {
   return self ? self->parent_path() / file_name() : std::filesystem::path(file_name());
 }
 
-namespace {
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-  // The wide form keeps non-ASCII values intact whatever the code page is.
-  _wputenv_s(platform::utf8_to_wide(name).c_str(), value ? platform::utf8_to_wide(*value).c_str() : L"");
-#else
-  if (value)
-    setenv(name.c_str(), value->c_str(), 1);
-  else
-    unsetenv(name.c_str());
-#endif
-}
-}  // namespace
-
-ScopedVariable::ScopedVariable(const char* name, const std::optional<std::string>& value)
-    : name_(name), previous_(platform::env_text(name)) {
-  set_variable(name_, value);
-}
-
-ScopedVariable::~ScopedVariable() { set_variable(name_, previous_); }
-
 Session::Session(const std::filesystem::path& record, const std::string& modes)
     : record_(record),
       record_variable_("ORBE_PROBE_RECORD", platform::path_to_text(record)),

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace probe {
 
 // The stand-in's file name on this platform, and its path beside the running test program.
@@ -13,17 +15,7 @@ std::string file_name();
 std::filesystem::path program();
 
 // Sets an environment variable (UTF-8, also on Windows) for the object's lifetime.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using ScopedVariable = testing_support::ScopedEnv;
 
 // What one run of the stand-in recorded.
 struct Record {

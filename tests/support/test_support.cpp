@@ -5,6 +5,10 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include "platform/text_win32.h"
+#endif
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -28,7 +32,8 @@ TempDir::~TempDir() {
 namespace {
 void set_env(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
+  // The wide form keeps non-ASCII values intact whatever the code page is.
+  _wputenv_s(platform::utf8_to_wide(name).c_str(), value ? platform::utf8_to_wide(*value).c_str() : L"");
 #else
   if (value)
     setenv(name.c_str(), value->c_str(), 1);
@@ -36,10 +41,18 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
     unsetenv(name.c_str());
 #endif
 }
+
+std::optional<std::string> get_env(const std::string& name) {
+#ifdef _WIN32
+  if (const wchar_t* old = _wgetenv(platform::utf8_to_wide(name).c_str())) return platform::wide_to_utf8(old);
+#else
+  if (const char* old = std::getenv(name.c_str())) return std::string(old);
+#endif
+  return std::nullopt;
+}
 }  // namespace
 
-ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-  if (const char* old = std::getenv(name)) previous_ = old;
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name), previous_(get_env(name_)) {
   set_env(name_, value);
 }
 
