@@ -59,9 +59,19 @@ apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourcePa
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
           -o "Dir::State::status=/var/lib/dpkg/status" -o "APT::Sandbox::User=root")
 
+# The Dear ImGui release the program is written against, exactly: src/ui/imgui_access.cpp reads its
+# internals and checks IMGUI_VERSION_NUM at build time.
+imgui_version='^1\.92\.2b\+ds-1$'
+glfw_version='^3\.4(-|\+|$)'
+
+# Whether the unpacked source in a folder is a version the pattern accepts.
+fetched_matches() {  # target folder name, version-pattern (grep -E)
+  [ -f "$third/$1/.fetched" ] && awk '{print $2}' "$third/$1/.fetched" | grep -Eq "$2"
+}
+
 fetch_source() {  # package, version-pattern (grep -E), target folder name
   local pkg=$1 pattern=$2 target=$3
-  if [ -f "$third/$target/.fetched" ]; then return 0; fi
+  if fetched_matches "$target" "$pattern"; then return 0; fi
   local version
   version=$(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}' \
             | grep -E "$pattern" | sort -V | tail -n 1 || true)
@@ -80,7 +90,7 @@ fetch_source() {  # package, version-pattern (grep -E), target folder name
   echo "$pkg $version" > "$third/$target/.fetched"
 }
 
-if [ ! -f "$third/imgui/.fetched" ] || [ ! -f "$third/glfw/.fetched" ]; then
+if ! fetched_matches imgui "$imgui_version" || ! fetched_matches glfw "$glfw_version"; then
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/none"
   cat > "$apt_dir/sources.list" <<EOT
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror testing main
@@ -88,6 +98,6 @@ deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror sid m
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror stable main
 EOT
   apt-get "${apt_opts[@]}" update -q >/dev/null
-  fetch_source imgui '^1\.92\.' imgui
-  fetch_source glfw3 '^3\.4(-|\+|$)' glfw
+  fetch_source imgui "$imgui_version" imgui
+  fetch_source glfw3 "$glfw_version" glfw
 fi

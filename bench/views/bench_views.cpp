@@ -9,13 +9,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "imgui_internal.h"
+#include "imgui.h"
 #include "support/frame_driver.h"
+#include "ui/imgui_access.h"
 
 namespace {
 
@@ -46,10 +48,11 @@ void print(const char* name, const Stats& s, bool last = false) {
               s.p99, s.max, last ? "" : ",");
 }
 
-ImGuiWindow* list_window(const FrameDriver& driver) {
+// The name of the list's scroll window, as its rows recorded it.
+std::optional<std::string> list_window(const FrameDriver& driver) {
   for (const auto& item : driver.items())
-    if (item.window.rfind("##channel_panel/##item_list", 0) == 0) return ImGui::FindWindowByName(item.window.c_str());
-  return nullptr;
+    if (item.window.rfind("##channel_panel/##item_list", 0) == 0) return item.window;
+  return std::nullopt;
 }
 
 template <class Step>
@@ -111,8 +114,9 @@ int main(int argc, char** argv) {
   // Jumps to random places of the list.
   std::mt19937 random(7);
   const auto scroll = timed_frames(driver, app, 600, [&](int) {
-    if (ImGuiWindow* list = list_window(driver))
-      ImGui::SetScrollY(list, static_cast<float>(random() % 1000000) / 1e6f * list->ScrollMax.y);
+    if (const auto list = list_window(driver))
+      if (const auto facts = window_info(list->c_str()))
+        set_window_scroll_y(list->c_str(), static_cast<float>(random() % 1000000) / 1e6f * facts->scroll_max_y);
   });
 
   // Typing a search, one character per frame, then erasing it.

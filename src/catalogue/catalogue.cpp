@@ -5,7 +5,7 @@
 #include <map>
 
 #include "catalogue/search_index.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace {
 

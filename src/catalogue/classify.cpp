@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace {
 

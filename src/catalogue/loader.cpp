@@ -17,8 +17,8 @@
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
 #include "catalogue/search_index.h"
-#include "catalogue/unicode_text.h"
 #include "platform/folders.h"
+#include "text/unicode_text.h"
 
 namespace {
 

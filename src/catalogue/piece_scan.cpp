@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

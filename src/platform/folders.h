@@ -27,6 +27,9 @@ std::optional<std::filesystem::path> executable_path();
 
 // A path as UTF-8 text, any invalid sequence replaced by U+FFFD.
 std::string path_to_text(const std::filesystem::path& path);
+// A path as UTF-8 text, or nothing when it is not valid Unicode (on Windows a name with an unpaired
+// surrogate, on Linux one whose bytes are not UTF-8).
+std::optional<std::string> path_to_unicode_text(const std::filesystem::path& path);
 // UTF-8 text as a native path.
 std::filesystem::path text_to_path(std::string_view text);
 

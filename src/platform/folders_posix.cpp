@@ -47,6 +47,11 @@ std::optional<std::filesystem::path> executable_path() {
 
 std::string path_to_text(const std::filesystem::path& path) { return repair_utf8(path.native()); }
 
+std::optional<std::string> path_to_unicode_text(const std::filesystem::path& path) {
+  if (!is_valid_utf8(path.native())) return std::nullopt;
+  return path.native();
+}
+
 std::filesystem::path text_to_path(std::string_view text) { return std::filesystem::path(std::string(text)); }
 
 }  // namespace platform

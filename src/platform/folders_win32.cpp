@@ -58,6 +58,10 @@ std::optional<std::filesystem::path> executable_path() {
 
 std::string path_to_text(const std::filesystem::path& path) { return wide_to_utf8(path.native()); }
 
+std::optional<std::string> path_to_unicode_text(const std::filesystem::path& path) {
+  return wide_to_utf8_strict(path.native());
+}
+
 std::filesystem::path text_to_path(std::string_view text) { return std::filesystem::path(utf8_to_wide(text)); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
-// UTF-8 checks and repairs shared by the path and environment helpers of every platform.
+// The program's one scalar UTF-8 decoder, with the checks and repairs the path and environment
+// helpers of every platform share. The text layer's rules (text/unicode_text.h) decode with it too;
+// it is inline because they call it in their inner loops.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,44 @@ struct DecodedCodePoint {
   std::size_t length = 0;
   bool valid = false;
 };
-DecodedCodePoint decode_utf8(std::string_view text, std::size_t offset);
+inline DecodedCodePoint decode_utf8(std::string_view text, std::size_t offset) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[offset + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+
+  // The well-formed byte sequences of the Unicode standard: the lead byte fixes the length and
+  // the range allowed for the second byte; later bytes are plain continuation bytes.
+  std::size_t length = 0;
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) second_min = 0xA0;  // no overlong forms
+    if (lead == 0xED) second_max = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+    if (lead == 0xF0) second_min = 0x90;  // no overlong forms
+    if (lead == 0xF4) second_max = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {kReplacementCharacter, 1, false};
+  }
+
+  for (std::size_t k = 1; k < length; ++k) {
+    if (offset + k >= text.size()) return {kReplacementCharacter, k, false};
+    const unsigned char c = byte(k);
+    const unsigned char low = k == 1 ? second_min : 0x80;
+    const unsigned char high = k == 1 ? second_max : 0xBF;
+    if (c < low || c > high) return {kReplacementCharacter, k, false};
+    value = (value << 6) | (c & 0x3Fu);
+  }
+  return {value, length, true};
+}
 
 bool is_valid_utf8(std::string_view text);
 

@@ -2,8 +2,8 @@
 #include "platform/folders.h"
 #include "playback/player.h"
 #include "shell/frame.h"
-#include "shell/style.h"
 #include "sources/registry.h"
+#include "ui/style.h"
 
 std::unique_ptr<PlayerApp> create_app() {
   apply_visual_style();

@@ -2,15 +2,15 @@
 
 #include "catalogue/catalogue.h"
 #include "imgui.h"
-#include "imgui_internal.h"
 #include "playback/player.h"
 #include "shell/frame.h"
-#include "shell/full_screen.h"
 #include "shell/regions.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
+#include "ui/imgui_access.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
+#include "views/full_screen.h"
 #include "views/views.h"
 
 namespace {
@@ -46,7 +46,7 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
       app.search_text.clear();
       rebuild_filter(app);
       // A text field that is being edited would put its old text back on Escape.
-      ImGui::ClearActiveID();
+      clear_active_widget();
     } else if (app.full_screen && app.panel_shown) {
       app.panel_shown = false;
     } else if (app.full_screen) {
@@ -172,7 +172,7 @@ void update(PlayerApp& app, FrameHost& host) {
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     ImGui::PopStyleVar(2);
     // Above every region (they never come to the front themselves), below the add window.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    bring_current_window_to_front();
     ImGui::GetWindowDrawList()->AddRectFilled(viewport->Pos, viewport->Pos + viewport->Size, rgb(0, 0, 0, 175));
     ImGui::End();
 
@@ -185,7 +185,7 @@ void update(PlayerApp& app, FrameHost& host) {
       ImGui::Begin("➕ Adicionar Nova Playlist###add_playlist_window", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings);
-      ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+      bring_current_window_to_front();
       add_playlist_window(app, host);
       ImGui::End();
     }

@@ -1,29 +1,9 @@
 #pragma once
 // The frame cycle and the application's start-up and shutdown.
-#include <functional>
 #include <memory>
-#include <optional>
 
-#include "platform/file_dialog.h"
-#include "platform/native_window.h"
 #include "shell/app.h"
-
-// What the run loop offers one frame. The real loop fills it from GLFW; the tests' headless
-// driver fills it with stand-ins.
-struct FrameHost {
-  platform::NativeWindow native_window;                            // the main window, once known
-  std::function<void(bool)> set_full_screen;                       // the viewport command: full screen on/off
-  std::function<platform::FileDialogResult()> pick_playlist_file;  // the native file-open dialog
-  bool redraw_requested = false;                                   // out: draw the next frame at once
-};
-
-// The per-frame out-values: choices the panels hand back to the frame cycle.
-struct FrameRequests {
-  std::optional<std::size_t> picked_playlist;
-  std::optional<std::size_t> selection_request;
-  std::optional<std::size_t> play_request;
-  std::optional<std::size_t> retry_request;
-};
+#include "views/frame_io.h"
 
 // Start-up: dark theme on the current ImGui context, the registry, the first playlist.
 std::unique_ptr<PlayerApp> create_app();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "imgui_internal.h"
-#include "shell/style.h"
+#include "ui/imgui_access.h"
+#include "ui/style.h"
 
 namespace {
 
@@ -15,14 +15,15 @@ constexpr ImGuiWindowFlags kPanelFlags =
 
 // The left panel's width lives in the toolkit's storage, keyed by the panel's id: it lasts while
 // the program runs and is never written to disk.
-ImGuiID width_key(const char* id) { return ImHashStr(id) ^ 0x5a17u; }
-ImGuiID height_key() { return ImHashStr("##content_height"); }
+ImGuiID width_key(const char* id) { return hash_text(id) ^ 0x5a17u; }
+ImGuiID height_key() { return hash_text("##content_height"); }
 
 void edge_line(ImVec2 a, ImVec2 b, ImU32 colour) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  window->DrawList->PushClipRect(window->Pos, window->Pos + window->Size, false);
-  window->DrawList->AddLine(a, b, colour, pt(1.0f));
-  window->DrawList->PopClipRect();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 pos = ImGui::GetWindowPos();
+  draw->PushClipRect(pos, pos + ImGui::GetWindowSize(), false);
+  draw->AddLine(a, b, colour, pt(1.0f));
+  draw->PopClipRect();
 }
 
 }  // namespace
@@ -38,17 +39,16 @@ void RegionLayout::begin_window(const char* id, Margins m, int extra_flags) {
   ImGui::Begin(id, nullptr, kPanelFlags | extra_flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  content_min_ = window->Pos + ImVec2(pt(m.left), pt(m.top));
-  content_max_ = window->Pos + window->Size - ImVec2(pt(m.right), pt(m.bottom));
+  const ImVec2 pos = ImGui::GetWindowPos();
+  content_min_ = pos + ImVec2(pt(m.left), pt(m.top));
+  content_max_ = pos + ImGui::GetWindowSize() - ImVec2(pt(m.right), pt(m.bottom));
 }
 
 void RegionLayout::begin_top(const char* id, Margins m, float min_height_points) {
   const float width = free_max_.x - free_min_.x;
-  ImGuiWindow* previous = ImGui::FindWindowByName(id);
   // The strip is as tall as its content was in the previous frame (at least the minimum).
   float height = pt(min_height_points);
-  if (previous != nullptr) height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
+  height = std::max(height, stored_in_window(id, height_key(), height));
   ImGui::SetNextWindowPos(free_min_);
   ImGui::SetNextWindowSize(ImVec2(width, height));
   begin_window(id, m, 0);
@@ -58,9 +58,8 @@ void RegionLayout::begin_top(const char* id, Margins m, float min_height_points)
 
 void RegionLayout::begin_bottom(const char* id, Margins m, float min_height_points) {
   const float width = free_max_.x - free_min_.x;
-  ImGuiWindow* previous = ImGui::FindWindowByName(id);
   float height = pt(min_height_points);
-  if (previous != nullptr) height = std::max(height, previous->StateStorage.GetFloat(height_key(), height));
+  height = std::max(height, stored_in_window(id, height_key(), height));
   ImGui::SetNextWindowPos(ImVec2(free_min_.x, free_max_.y - height));
   ImGui::SetNextWindowSize(ImVec2(width, height));
   begin_window(id, m, 0);
@@ -70,9 +69,7 @@ void RegionLayout::begin_bottom(const char* id, Margins m, float min_height_poin
 
 void RegionLayout::begin_left(const char* id, Margins m, SidePanelLimits limits) {
   limits_ = limits;
-  ImGuiWindow* previous = ImGui::FindWindowByName(id);
-  float width = pt(limits.default_width);
-  if (previous != nullptr) width = previous->StateStorage.GetFloat(width_key(id), width);
+  float width = stored_in_window(id, width_key(id), pt(limits.default_width));
   width = std::clamp(width, pt(limits.min_width), pt(limits.max_width));
   ImGui::SetNextWindowPos(free_min_);
   ImGui::SetNextWindowSize(ImVec2(width, free_max_.y - free_min_.y));
@@ -89,16 +86,15 @@ void RegionLayout::begin_central(const char* id, Margins m) {
 }
 
 void RegionLayout::end() {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  const ImVec2 a = window->Pos;
-  const ImVec2 b = window->Pos + window->Size;
+  const ImVec2 a = ImGui::GetWindowPos();
+  const ImVec2 b = a + ImGui::GetWindowSize();
   switch (current_) {
     case Kind::Top:
     case Kind::Bottom: {
       // Remember how tall the content was, margins included, for the next frame.
       const float margins = (content_min_.y - a.y) + (b.y - content_max_.y);
-      const float used = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y + margins;
-      window->StateStorage.SetFloat(height_key(), used);
+      const float used = current_window_content_height() + margins;
+      store_in_current_window(height_key(), used);
       if (current_ == Kind::Top)
         edge_line(ImVec2(a.x, b.y - pt(0.5f)), ImVec2(b.x, b.y - pt(0.5f)), kSeparator);
       else
@@ -108,20 +104,19 @@ void RegionLayout::end() {
     case Kind::Left: {
       // The inner edge can be dragged; the width stays within the limits.
       const float grab = pt(3.0f);
-      const ImRect edge(ImVec2(b.x - grab, a.y), ImVec2(b.x + grab, b.y));
-      const ImGuiID id = window->GetID("##edge");
-      window->DrawList->PushClipRect(a, b + ImVec2(grab, 0), false);
+      const ImGuiID id = ImGui::GetID("##edge");
+      ImDrawList* draw = ImGui::GetWindowDrawList();
+      draw->PushClipRect(a, b + ImVec2(grab, 0), false);
       ImGui::PushClipRect(a, b + ImVec2(grab, 0), false);
-      ImGui::ItemAdd(edge, id, nullptr, ImGuiItemFlags_NoNav);
       bool hovered = false;
       bool held = false;
-      ImGui::ButtonBehavior(edge, id, &hovered, &held, ImGuiButtonFlags_FlattenChildren);
+      hold_area(ImVec2(b.x - grab, a.y), ImVec2(b.x + grab, b.y), id, &hovered, &held);
       ImGui::PopClipRect();
-      window->DrawList->PopClipRect();
+      draw->PopClipRect();
       if (hovered || held) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
       if (held) {
         const float width = std::clamp(ImGui::GetIO().MousePos.x - a.x, pt(limits_.min_width), pt(limits_.max_width));
-        window->StateStorage.SetFloat(width_key(window->Name), width);
+        store_in_current_window(width_key(current_window_name()), width);
       }
       const ImU32 colour = held ? rgb(255, 255, 255) : hovered ? rgb(150, 150, 150) : kSeparator;
       edge_line(ImVec2(b.x - pt(0.5f), a.y), ImVec2(b.x - pt(0.5f), b.y), colour);

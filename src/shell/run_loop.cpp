@@ -36,15 +36,15 @@
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
-#include "imgui_internal.h"
 #include "platform/file_dialog.h"
 #include "playback/player.h"
-#include "shell/assets.h"
-#include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/state_report.h"
-#include "shell/style.h"
 #include "sources/jobs.h"
+#include "ui/assets.h"
+#include "ui/fonts.h"
+#include "ui/imgui_access.h"
+#include "ui/style.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ int run_app() {
     // Frames with input are followed by a few more, so what the input changed is drawn without
     // waiting for another event; Dear ImGui also hands input that came in one poll (a press and
     // its release) to successive frames, which keeps this going until all of it is taken in.
-    if (!ImGui::GetCurrentContext()->InputEventsQueue.empty()) settle = kSettleFrames;
+    if (input_events_pending()) settle = kSettleFrames;
     ImGui::NewFrame();
     host.native_window = native_handle(window);
     reporter.before_frame();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/app.h"
-#include "shell/item_hooks.h"
+#include "ui/item_hooks.h"
 
 struct WindowFacts {
   int width = 0;  // the window's size in pixels

@@ -1,5 +1,5 @@
 #include "sources/registry.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <algorithm>
 #include <cstdio>

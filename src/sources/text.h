@@ -1,6 +1,6 @@
 #pragma once
 // Text rules of the playlist sources: the web-address scheme test and percent-encoding. UTF-8
-// checks and White_Space trimming are the catalogue's (catalogue/unicode_text.h), so every part of
+// checks and White_Space trimming are the catalogue's (text/unicode_text.h), so every part of
 // the program trims and validates text by the same generated tables.
 #include <string>
 #include <string_view>

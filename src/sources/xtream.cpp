@@ -1,5 +1,5 @@
 #include "sources/xtream.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include "sources/jobs.h"
 #include "sources/text.h"

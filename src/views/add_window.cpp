@@ -4,15 +4,16 @@
 #include <type_traits>
 #include <variant>
 
-#include "catalogue/unicode_text.h"
 #include "imgui.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
+#include "platform/folders.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
 #include "sources/text.h"
 #include "sources/xtream.h"
-#include "views/controls.h"
+#include "text/unicode_text.h"
+#include "ui/controls.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
 #include "views/views.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr ImU32 kFileNameColour = rgb(140, 190, 255);
 std::string name_from_file(const std::filesystem::path& file) {
   const std::filesystem::path stem = file.filename().stem();
   if (stem.empty()) return "Lista";
-  return views::unicode_text(stem).value_or("Lista");
+  return platform::path_to_unicode_text(stem).value_or("Lista");
 }
 
 void busy_row(const char* text) {
@@ -94,7 +95,7 @@ void m3u_tab(PlayerApp& app, FrameHost& host) {
     if (app.chosen_file) {
       ImGui::SameLine();
       ImGui::AlignTextToFramePadding();
-      label(views::unicode_text(app.chosen_file->filename()).value_or(""), kTextBody, kFileNameColour);
+      label(platform::path_to_unicode_text(app.chosen_file->filename()).value_or(""), kTextBody, kFileNameColour);
     }
     space(12);
     if (views::button("💾 Adicionar Lista Local")) add_local_file(app);

@@ -6,11 +6,10 @@
 
 #include "catalogue/catalogue.h"
 #include "imgui.h"
-#include "imgui_internal.h"
-#include "shell/item_hooks.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
-#include "views/controls.h"
+#include "ui/controls.h"
+#include "ui/item_hooks.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
 #include "views/item_list.h"
 #include "views/views.h"
 

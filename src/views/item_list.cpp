@@ -5,9 +5,9 @@
 #include <string>
 
 #include "imgui.h"
-#include "imgui_internal.h"
-#include "shell/style.h"
-#include "views/controls.h"
+#include "ui/controls.h"
+#include "ui/imgui_access.h"
+#include "ui/style.h"
 
 namespace views {
 
@@ -42,7 +42,6 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
   const double pitch = static_cast<double>(row_height) + spacing;
 
   ImGui::BeginChild("##item_list", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_None);
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float row_width = ImGui::GetContentRegionAvail().x;
   const float left = ImGui::GetCursorScreenPos().x;
   const float right = left + row_width;
@@ -52,10 +51,10 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
 
   // Positions are computed in double from the scroll offset, so rows deep in a long list keep
   // their exact pitch on screen.
-  const double top = window->Scroll.y;
-  const double bottom = top + window->InnerRect.GetHeight();
+  const double top = ImGui::GetScrollY();
+  const double bottom = top + current_window_inner_height();
   const RowWindow view = visible_rows(rows, pitch, top, bottom);
-  const float origin_y = window->Pos.y + window->WindowPadding.y;
+  const float origin_y = ImGui::GetWindowPos().y + current_window_padding().y;
 
   const float play_width = ImGui::CalcTextSize("▶").x + style.FramePadding.x * 2.0f;
   const float play_height = ImGui::GetFontSize();

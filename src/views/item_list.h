@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "shell/app.h"
-#include "shell/frame.h"
+#include "views/frame_io.h"
 
 namespace views {
 

@@ -9,10 +9,10 @@
 
 #include "imgui.h"
 #include "playback/player.h"
-#include "shell/item_hooks.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
-#include "views/controls.h"
+#include "ui/controls.h"
+#include "ui/item_hooks.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
 #include "views/views.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "catalogue/catalogue.h"
 #include "imgui.h"
 #include "platform/folders.h"
-#include "shell/full_screen.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
-#include "views/controls.h"
+#include "ui/controls.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
+#include "views/full_screen.h"
 #include "views/views.h"
 
 namespace {

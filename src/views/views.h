@@ -2,7 +2,7 @@
 // The contents of the window's regions. They keep no state: everything is in PlayerApp, and
 // choices that start something are handed back through the frame's requests.
 #include "shell/app.h"
-#include "shell/frame.h"
+#include "views/frame_io.h"
 
 void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests);
 void channel_panel(PlayerApp& app, FrameRequests& requests);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "catalogue/piece_scan.h"
-#include "catalogue/unicode_text.h"
 #include "platform/utf8.h"
+#include "text/unicode_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Cache keys and file names, the cache folder, and the curl config that carries the address.
 #include "sources/cache.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Xtream Codes sources: the export address, the checks of the add-playlist window's fields, and
 // a connection to the tests' own get.php with real curl.
 #include "sources/xtream.h"
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "support/frame_driver.h"
 
-#include "imgui_internal.h"
-#include "shell/fonts.h"
-#include "shell/style.h"
+#include "imgui.h"
+#include "ui/fonts.h"
+#include "ui/imgui_access.h"
+#include "ui/style.h"
 
 FrameDriver::FrameDriver(ImVec2 window_size) {
   previous_context_ = ImGui::GetCurrentContext();
@@ -165,13 +166,13 @@ bool FrameDriver::double_click(PlayerApp& app, std::string_view label) {
 
 std::optional<std::pair<ImVec2, ImVec2>> FrameDriver::window_rect(const char* name) const {
   ImGui::SetCurrentContext(context_);
-  ImGuiWindow* window = ImGui::FindWindowByName(name);
-  if (window == nullptr || !window->Active) return std::nullopt;
-  return std::make_pair(window->Pos, window->Pos + window->Size);
+  const auto facts = window_info(name);
+  if (!facts || !facts->active) return std::nullopt;
+  return std::make_pair(facts->min, facts->max);
 }
 
 int FrameDriver::display_order(const char* name) const {
   ImGui::SetCurrentContext(context_);
-  ImGuiWindow* window = ImGui::FindWindowByName(name);
-  return window == nullptr ? -1 : ImGui::FindWindowDisplayIndex(window);
+  const auto facts = window_info(name);
+  return facts ? facts->display_index : -1;
 }

@@ -11,7 +11,7 @@
 #include "imgui.h"
 #include "shell/app.h"
 #include "shell/frame.h"
-#include "shell/item_hooks.h"
+#include "ui/item_hooks.h"
 
 class FrameDriver {
  public:

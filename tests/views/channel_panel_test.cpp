@@ -1,10 +1,12 @@
 // The channel panel: tabs, category combo, search row, count line, the two empty texts and the
 // virtualised list with its row reactions.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "imgui_internal.h"
+#include "imgui.h"
+#include "ui/imgui_access.h"
 #include "views/item_list.h"
 #include "views_fixture.h"
 
@@ -33,10 +35,11 @@ class ChannelPanelTest : public views_test::ViewsTest {
         out.push_back(item.label);
     return out;
   }
-  ImGuiWindow* list_window() const {
+  // The name of the list's scroll window, as its rows recorded it.
+  std::optional<std::string> list_window() const {
     for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0) return ImGui::FindWindowByName(item.window.c_str());
-    return nullptr;
+      if (item.window.rfind(kList, 0) == 0) return item.window;
+    return std::nullopt;
   }
 };
 
@@ -82,7 +85,7 @@ TEST_F(ChannelPanelTest, LoadedListShowsCountsRowsAndCategoriesInTheirPlaces) {
   const RecordedItem* category = list_items("Esportes")[0];
   EXPECT_LT(name->max.x, category->min.x);
   EXPECT_LT(category->max.x, plays[0]->min.x);
-  EXPECT_NEAR(plays[0]->max.x, list_window()->InnerRect.Max.x, 1.0f);
+  EXPECT_NEAR(plays[0]->max.x, window_info(list_window()->c_str())->inner_max.x, 1.0f);
 }
 
 TEST_F(ChannelPanelTest, TabsSelectTheirKindAndClearTheCategoryButTheCurrentTabDoesNothing) {
@@ -246,9 +249,11 @@ TEST_F(ChannelPanelTest, AMillionRowsBuildOnlyTheRowsInView) {
   views_test::HandCatalogue hand;
   hand.fill(app, 1'000'000);
   driver.frames(app, 2);
-  ImGuiWindow* list = list_window();
-  ASSERT_NE(list, nullptr);
-  const double height = list->InnerRect.GetHeight();
+  const std::optional<std::string> list = list_window();
+  ASSERT_TRUE(list.has_value());
+  const std::optional<WindowInfo> facts = window_info(list->c_str());
+  ASSERT_TRUE(facts.has_value());
+  const double height = facts->inner_max.y - facts->inner_min.y;
   // Every built row records its label, also the one below the edge that is clipped.
   const std::size_t expected = static_cast<std::size_t>(std::ceil(height / kPitch)) + 1;
   EXPECT_EQ(row_labels().size(), expected);
@@ -267,13 +272,13 @@ TEST_F(ChannelPanelTest, AMillionRowsBuildOnlyTheRowsInView) {
   };
   const ImGuiID before = play_id_of("4. Canal");
   ASSERT_NE(before, 0u);
-  ImGui::SetScrollY(list, 2 * kPitch);
+  set_window_scroll_y(list->c_str(), 2 * kPitch);
   driver.frames(app, 2);
   EXPECT_EQ(row_labels().front(), "3. Canal");
   EXPECT_EQ(play_id_of("4. Canal"), before);
 
   // At the far end the rows keep their exact pitch, and the work stays the same.
-  ImGui::SetScrollY(list, 1e9f);
+  set_window_scroll_y(list->c_str(), 1e9f);
   driver.frames(app, 2);
   const auto rows = row_labels();
   ASSERT_FALSE(rows.empty());
@@ -283,7 +288,7 @@ TEST_F(ChannelPanelTest, AMillionRowsBuildOnlyTheRowsInView) {
   for (std::size_t i = 1; i < plays.size(); ++i) EXPECT_FLOAT_EQ(plays[i]->min.y - plays[i - 1]->min.y, kPitch);
   // The last row ends at the bottom of the list (the button is centred in its row of 36).
   const float button_height = plays.back()->max.y - plays.back()->min.y;
-  EXPECT_NEAR(plays.back()->max.y + (36.0f - button_height) / 2, list->InnerRect.Max.y, 5.0f);
+  EXPECT_NEAR(plays.back()->max.y + (36.0f - button_height) / 2, window_info(list->c_str())->inner_max.y, 5.0f);
 }
 
 TEST_F(ChannelPanelTest, FullScreenHeaderComesFirstWithHideAtTheRightAndThePinLeftOfIt) {

@@ -9,7 +9,7 @@ DIR holds the UCD text files (Debian's unicode-data package installs them in /us
   DerivedCoreProperties.txt  Cased and Case_Ignorable, for the Final_Sigma rule
   PropList.txt               White_Space
 
-FILE is a C++ fragment included by src/catalogue/unicode_text.cpp. Every code point is looked up
+FILE is a C++ fragment included by src/text/unicode_text.cpp. Every code point is looked up
 through two stages: kStage1[cp >> kShift] names a block of kBlock entries in kStage2, whose entry
 is an index into kRecords. A record gives the lower-case mapping (a code-point delta, or a string
 in kSpecial) and the property flags. Identical blocks and identical records are shared.

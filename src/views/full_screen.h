@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "shell/app.h"
-#include "shell/frame.h"
+#include "views/frame_io.h"
 
 // Pointer distances in points from the left edge of the window, and the time the pointer must
 // stay away before an unpinned panel hides.

@@ -23,3 +23,8 @@ struct ItemRecorder {
 void set_item_recorder(ItemRecorder* recorder);
 // Called by our text helpers for every label they draw.
 void record_label(const char* begin, const char* end);
+
+// Called by Dear ImGui's item hooks (in ui/imgui_access.cpp) while a recorder is installed: a
+// widget with an id was declared, and then its label and status.
+void record_item_added(ImGuiID id, ImVec2 min, ImVec2 max, const char* window);
+void record_item_info(ImGuiID id, const char* label, int status_flags);

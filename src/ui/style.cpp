@@ -1,4 +1,4 @@
-#include "shell/style.h"
+#include "ui/style.h"
 
 namespace {
 float g_pixels_per_point = 1.0f;

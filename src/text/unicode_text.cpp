@@ -1,4 +1,4 @@
-#include "catalogue/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,10 +7,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/utf8.h"
+
 namespace unicode {
 namespace {
 
-#include "catalogue/unicode_tables.inc"
+#include "text/unicode_tables.inc"
 
 const CaseRecord& record_of(char32_t cp) {
   if (cp >= 0x110000) return kRecords[0];
@@ -22,37 +24,10 @@ std::uint8_t flags_of(char32_t cp) { return record_of(cp).flags; }
 // Decodes the well-formed sequence at `i`. Returns its length (0 when the bytes there are not a
 // well-formed sequence) and stores the code point.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  const std::size_t left = s.size() - i;
-  auto cont = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left < 2 || (cont(1) & 0xC0) != 0x80) return 0;
-    cp = (char32_t{b0} & 0x1F) << 6 | (cont(1) & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3) return 0;
-    const unsigned char b1 = cont(1);
-    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-    if (b1 < lo || b1 > hi || (cont(2) & 0xC0) != 0x80) return 0;
-    cp = (char32_t{b0} & 0x0F) << 12 | (char32_t{b1} & 0x3F) << 6 | (cont(2) & 0x3F);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4) return 0;
-    const unsigned char b1 = cont(1);
-    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < lo || b1 > hi || (cont(2) & 0xC0) != 0x80 || (cont(3) & 0xC0) != 0x80) return 0;
-    cp = (char32_t{b0} & 0x07) << 18 | (char32_t{b1} & 0x3F) << 12 | (char32_t{cont(2)} & 0x3F) << 6 | (cont(3) & 0x3F);
-    return 4;
-  }
-  return 0;
+  const platform::DecodedCodePoint d = platform::decode_utf8(s, i);
+  if (!d.valid) return 0;
+  cp = d.code_point;
+  return d.length;
 }
 
 std::size_t encode(char32_t cp, char* out) {

@@ -1,13 +1,12 @@
-#include "views/controls.h"
+#include "ui/controls.h"
 
 #include <algorithm>
 #include <cfloat>
 
-#include "imgui_internal.h"
 #include "imgui_stdlib.h"
-#include "platform/utf8.h"
-#include "shell/item_hooks.h"
-#include "shell/style.h"
+#include "ui/imgui_access.h"
+#include "ui/item_hooks.h"
+#include "ui/style.h"
 
 namespace views {
 
@@ -27,9 +26,8 @@ bool g_combo_open = false;
 
 // The text colour of a widget by the state it had when the previous frame ended.
 ImU32 widget_text_colour(ImGuiID id) {
-  const ImGuiContext& g = *GImGui;
-  if (g.ActiveId == id) return kPressedText;
-  if (g.HoveredIdPreviousFrame == id) return kHoveredText;
+  if (active_widget_id() == id) return kPressedText;
+  if (hovered_widget_id_previous_frame() == id) return kHoveredText;
   return kPlainButtonText;
 }
 
@@ -55,7 +53,7 @@ bool selectable_label(const char* id, std::string_view text, bool selected, floa
     const ImVec2 text_min(pos.x + style.FramePadding.x, pos.y + (size.y - text_size.y) * 0.5f);
     const ImVec2 text_max(pos.x + size.x - style.FramePadding.x, pos.y + size.y);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), text_min, text_max, text_max.x, begin, end, &text_size);
+    render_text_ellipsis(ImGui::GetWindowDrawList(), text_min, text_max, text_max.x, begin, end, &text_size);
     ImGui::PopStyleColor();
   }
   record_label(begin, end);
@@ -97,8 +95,8 @@ void clipped_label(std::string_view text, float size_points, ImU32 colour, float
   ImGui::Dummy(ImVec2(width, size.y));
   if (ImGui::IsItemVisible()) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), pos, ImVec2(pos.x + width, pos.y + size.y), pos.x + width,
-                              begin, end, &size);
+    render_text_ellipsis(ImGui::GetWindowDrawList(), pos, ImVec2(pos.x + width, pos.y + size.y), pos.x + width, begin,
+                         end, &size);
     ImGui::PopStyleColor();
   }
   ImGui::PopFont();
@@ -122,12 +120,12 @@ InteractiveSize::~InteractiveSize() { ImGui::PopStyleVar(); }
 
 bool begin_combo(const char* id, float width) {
   const ImGuiID combo_id = ImGui::GetID(id);
-  g_combo_open = ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, combo_id), ImGuiPopupFlags_None);
+  g_combo_open = is_combo_popup_open(combo_id);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, g_combo_open ? kOpenComboFill : kWidgetFill);
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, g_combo_open ? kOpenComboFill : kHoveredFill);
   ImGui::SetNextItemWidth(width);
   ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, pt(200)));
-  const bool open = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_CustomPreview);
+  const bool open = begin_combo_drawn_preview(id);
   ImGui::PopStyleColor(2);
   return open;
 }
@@ -137,34 +135,13 @@ void end_combo() { ImGui::EndCombo(); }
 void combo_preview(std::string_view preview) {
   // The closed text is drawn by us, clipped to the combo's frame, so it is recorded like a label.
   const bool hovered = ImGui::IsItemHovered();
-  if (!ImGui::BeginComboPreview()) return;
+  if (!begin_combo_preview()) return;
   const ImU32 colour = g_combo_open ? kOpenComboText : hovered ? kHoveredText : kPlainButtonText;
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::TextUnformatted(preview.data(), preview.data() + preview.size());
   ImGui::PopStyleColor();
   record_label(preview.data(), preview.data() + preview.size());
-  ImGui::EndComboPreview();
-}
-
-std::optional<std::string> unicode_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-  const std::wstring& native = path.native();
-  for (std::size_t i = 0; i < native.size(); ++i) {
-    const wchar_t c = native[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= native.size() || native[i + 1] < 0xDC00 || native[i + 1] > 0xDFFF) return std::nullopt;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return std::nullopt;
-    }
-  }
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-#else
-  const std::string& native = path.native();
-  if (!platform::is_valid_utf8(native)) return std::nullopt;
-  return native;
-#endif
+  end_combo_preview();
 }
 
 std::string counted(std::string_view before, std::size_t number, std::string_view after) {

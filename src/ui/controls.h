@@ -3,8 +3,6 @@
 // style's minimum size, hinted text fields and combo boxes whose closed text is a label, plus the
 // small text helpers the views share.
 #include <cstddef>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,9 +57,6 @@ class InteractiveSize {
 bool begin_combo(const char* id, float width);
 void end_combo();
 void combo_preview(std::string_view preview);
-
-// A path component as UTF-8, or nothing when it is not valid Unicode.
-std::optional<std::string> unicode_text(const std::filesystem::path& path);
 
 // "{}{}{}" with a number in the middle, as most counted texts of the views read.
 std::string counted(std::string_view before, std::size_t number, std::string_view after);

@@ -1,12 +1,12 @@
-#include "shell/fonts.h"
+#include "ui/fonts.h"
 
 #include <cstdlib>
 #include <system_error>
 
 #include "imgui.h"
 #include "platform/folders.h"
-#include "shell/assets.h"
-#include "shell/style.h"
+#include "ui/assets.h"
+#include "ui/style.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/full_screen.h"
+#include "views/full_screen.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "imgui.h"
-#include "shell/style.h"
-#include "shell/widgets.h"
-#include "views/controls.h"
+#include "ui/controls.h"
+#include "ui/style.h"
+#include "ui/widgets.h"
 
 void toggle_full_screen(PlayerApp& app, FrameHost& host) {
   app.full_screen = !app.full_screen;

@@ -1,10 +1,10 @@
-#include "shell/widgets.h"
+#include "ui/widgets.h"
 
 #include <cmath>
 
-#include "imgui_internal.h"
-#include "shell/item_hooks.h"
-#include "shell/style.h"
+#include "ui/imgui_access.h"
+#include "ui/item_hooks.h"
+#include "ui/style.h"
 
 void label(std::string_view text) {
   // An empty view may have no storage at all; the toolkit wants a real (empty) range.
@@ -23,8 +23,7 @@ void label(std::string_view text, float size_points, ImU32 colour) {
 
 void space(float points) {
   // The gap comes on top of the usual item spacing, as between any two items.
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  if (window->DC.LayoutType == ImGuiLayoutType_Horizontal) {
+  if (current_layout_is_horizontal()) {
     ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + pt(points));
   } else {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points));

@@ -1,0 +1,67 @@
+#pragma once
+// What the program needs from Dear ImGui beyond its public interface, as named functions. Their
+// one implementation, imgui_access.cpp, is the only file that includes imgui_internal.h; it also
+// holds Dear ImGui's item hooks and checks the Dear ImGui version it was written against.
+#include <optional>
+
+#include "imgui.h"
+
+// The window being built.
+bool current_layout_is_horizontal();
+const char* current_window_name();
+// How tall the content laid out so far is, from the first item's top to the lowest item's bottom.
+float current_window_content_height();
+// The window's own padding (child windows without a border have none across).
+ImVec2 current_window_padding();
+// The height of the window's inside, without title bar, menu bar and scroll bars.
+float current_window_inner_height();
+// Draws the window above every other, whatever its flags say.
+void bring_current_window_to_front();
+// A value kept in the window's storage while the program runs (never written to disk).
+void store_in_current_window(ImGuiID key, float value);
+
+// A window by name, as the last frame that built it left it.
+struct WindowInfo {
+  ImVec2 min, max;              // screen rectangle
+  ImVec2 inner_min, inner_max;  // its inside, without title bar, menu bar and scroll bars
+  float scroll_max_y = 0.0f;
+  bool active = false;     // built in the last frame
+  int display_index = -1;  // place in the drawing order, back to front
+};
+std::optional<WindowInfo> window_info(const char* name);
+// A value the named window keeps in its storage, `fallback` when there is none.
+float stored_in_window(const char* name, ImGuiID key, float fallback);
+// Scrolls the named window in its next frame.
+void set_window_scroll_y(const char* name, float y);
+
+// Widget ids and states.
+ImGuiID hash_text(const char* text, ImGuiID seed = 0);
+ImGuiID active_widget_id();
+ImGuiID hovered_widget_id_previous_frame();
+// Lets go of the widget being held or edited, as if it had never been pressed.
+void clear_active_widget();
+bool is_combo_popup_open(ImGuiID combo_id);
+// A combo box whose closed text the caller draws between begin_combo_preview and
+// end_combo_preview, right after it.
+bool begin_combo_drawn_preview(const char* id);
+bool begin_combo_preview();
+void end_combo_preview();
+
+// The screen rectangle of the last item declared.
+ImVec2 last_item_min();
+ImVec2 last_item_max();
+
+// An invisible widget over a screen rectangle that the pointer can hover and hold (never reached
+// by keyboard navigation); pressing it takes over from widgets of child windows below.
+void hold_area(ImVec2 min, ImVec2 max, ImGuiID id, bool* hovered, bool* held);
+
+// Text in [min, max) with "…" at `ellipsis_max_x` when it does not fit; `text_size` as measured.
+void render_text_ellipsis(ImDrawList* draw, ImVec2 min, ImVec2 max, float ellipsis_max_x, const char* begin,
+                          const char* end, const ImVec2* text_size);
+// Where the visible part of a widget label ends (at "##", if any).
+const char* visible_label_end(const char* label);
+
+// Whether input arrived that the next frame has not taken in yet.
+bool input_events_pending();
+// Turns Dear ImGui's item hooks on or off for the current context.
+void enable_item_hooks(bool on);
