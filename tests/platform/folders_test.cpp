@@ -98,6 +98,10 @@ TEST(FoldersPosix, PathsWithInvalidBytesBecomeTextWithReplacements) {
   EXPECT_EQ(platform::path_to_text("/tmp/Canais Abertos.m3u"), "/tmp/Canais Abertos.m3u");
   EXPECT_EQ(platform::path_to_text("/tmp/Jo\xE3o/lista\xFF.m3u"), "/tmp/Jo" + kFffd + "o/lista" + kFffd + ".m3u");
   EXPECT_EQ(platform::text_to_path("/tmp/João ✓.m3u").native(), "/tmp/João ✓.m3u");
+  // Where a name must be shown as it is (a list named after its file), invalid bytes give nothing.
+  EXPECT_EQ(platform::path_to_unicode_text("Jo\xC3\xA3o \xF0\x9F\x98\x80.m3u"), "Jo\xC3\xA3o \xF0\x9F\x98\x80.m3u");
+  EXPECT_FALSE(platform::path_to_unicode_text("Jo\xE3o.m3u"));
+  EXPECT_FALSE(platform::path_to_unicode_text("lista\xED\xA0\x80.m3u"));  // an encoded surrogate
 }
 
 #else
@@ -155,6 +159,14 @@ TEST(FoldersWin32, TextAndPathsConvertThroughUtf16) {
   EXPECT_EQ(platform::utf8_to_wide(std::string("a\xFF") + "b"), L"a\uFFFDb");
   EXPECT_FALSE(platform::wide_to_utf8_strict(std::wstring(L"\xD83D")));
   EXPECT_EQ(platform::wide_to_utf8_strict(L"\U0001F600"), "\xF0\x9F\x98\x80");
+  // Where a name must be shown as it is (a list named after its file), an unpaired surrogate
+  // anywhere gives nothing.
+  EXPECT_EQ(platform::path_to_unicode_text(std::filesystem::path(L"Jo\u00E3o \U0001F600.m3u")),
+            "Jo\xC3\xA3o \xF0\x9F\x98\x80.m3u");
+  for (const std::wstring& name :
+       {std::wstring(L"a\xD83D") + L"b.m3u", std::wstring(L"a\xDC00.m3u"), std::wstring(L"lista\xD83D")}) {
+    EXPECT_FALSE(platform::path_to_unicode_text(std::filesystem::path(name)));
+  }
 }
 
 TEST(FoldersWin32, NonAsciiPathsWorkForFiles) {
