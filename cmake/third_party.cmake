@@ -3,7 +3,7 @@
 set(IMGUI_DIR "${ORBE_THIRD_PARTY}/imgui")
 if(NOT EXISTS "${IMGUI_DIR}/imgui.h")
   message(FATAL_ERROR "Dear ImGui sources not found in ${IMGUI_DIR}: run tools/setup.sh first "
-                      "(it fetches the Debian source package 'imgui' 1.92.x).")
+                      "(it fetches the Debian source package 'imgui' 1.92.2b+ds-1).")
 endif()
 
 if(WIN32)
