@@ -1,7 +1,8 @@
 #pragma once
-// UTF-8 text rules of the catalogue: validity, White_Space trimming, full default lower-casing and
-// a fast substring search. The tables come from the Unicode Character Database at build time
-// (tools/unicode/gen_unicode_tables.py), so Windows and Linux behave the same.
+// UTF-8 text rules of the program (the catalogue, the sources): validity, White_Space trimming,
+// full default lower-casing and a fast substring search. Code points are decoded with the platform
+// layer's decoder (platform/utf8.h); the tables come from the Unicode Character Database at build
+// time (tools/unicode/gen_unicode_tables.py), so Windows and Linux behave the same.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
-// The widgets the views are built from, on top of Dear ImGui: selectable labels, buttons with the
+// The interactive widgets of the kit, on top of Dear ImGui: selectable labels, buttons with the
 // style's minimum size, hinted text fields and combo boxes whose closed text is a label, plus the
-// small text helpers the views share.
+// small text helpers the views share. The plain labels and the spinner are in ui/widgets.h.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #pragma once
-// Small widgets Dear ImGui lacks, and the label helpers every view draws its texts with.
+// Small widgets Dear ImGui lacks, and the label helpers every view draws its texts with. The
+// interactive widgets (buttons, fields, combo boxes) are in ui/controls.h.
 #include <string_view>
 
 #include "imgui.h"
