@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
-#include "shell/app.h"
+#include "state/app.h"
 
 // Reads the file, replaces the catalogue and reports in status_text. `source_url` is the address
 // the file was downloaded from, when it was (HLS items then play from that address).
@@ -20,6 +22,12 @@ void rebuild_categories(PlayerApp& app);
 void rebuild_filter(PlayerApp& app);
 void select_kind(PlayerApp& app, MediaKind kind);
 void select_category(PlayerApp& app, std::string category);
+
+// The lists the index gives for the current kind, category and `search_text`, found by a plain
+// scan of the items: the rebuilds use them when a list is too large for the index, and the index
+// is checked against them.
+std::vector<CategoryCount> scan_categories(const Catalogue& catalogue);
+std::vector<std::uint32_t> scan_filter(const Catalogue& catalogue, std::string_view search_text);
 
 // Empties items, the derived lists and the three counts, as a failed load does.
 void clear_catalogue(PlayerApp& app);

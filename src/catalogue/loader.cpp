@@ -16,7 +16,7 @@
 #include "catalogue/file_reader.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
-#include "catalogue/search_index.h"
+#include "catalogue/catalogue_access.h"
 #include "catalogue/unicode_text.h"
 #include "platform/folders.h"
 
@@ -345,26 +345,28 @@ void fail(PlayerApp& app, std::string_view description) {
   app.status_text = "Erro ao ler arquivo: " + std::string(description);
 }
 
-void publish(PlayerApp& app, Parse& p, Clock::time_point started, Clock::duration reading) {
-  app.items = std::move(p.build.items);
-  app.catalogue_store = std::move(p.build.store);
-  attach_search_index(app);
+void publish(PlayerApp& app, Build& build, const std::filesystem::path& path, Clock::time_point started,
+             Clock::duration reading) {
+  Catalogue& c = app.catalogue;
+  CatalogueAccess::items(c) = std::move(build.items);
+  CatalogueStore& store = CatalogueAccess::store(c);
+  store = std::move(build.store);
   // Every item is listed under its kind in the index.
-  app.channel_count = app.catalogue_store.kinds[0].items.size();
-  app.movie_count = app.catalogue_store.kinds[1].items.size();
-  app.series_count = app.catalogue_store.kinds[2].items.size();
-  if (app.channel_count == 0 && app.movie_count != 0) {
-    app.current_kind = MediaKind::Movie;
-  } else if (app.channel_count == 0 && app.series_count != 0) {
-    app.current_kind = MediaKind::Series;
+  CatalogueAccess::channel_count(c) = store.kinds[0].items.size();
+  CatalogueAccess::movie_count(c) = store.kinds[1].items.size();
+  CatalogueAccess::series_count(c) = store.kinds[2].items.size();
+  if (c.channel_count() == 0 && c.movie_count() != 0) {
+    CatalogueAccess::kind(c) = MediaKind::Movie;
+  } else if (c.channel_count() == 0 && c.series_count() != 0) {
+    CatalogueAccess::kind(c) = MediaKind::Series;
   }
-  app.selected_category.clear();
+  CatalogueAccess::category(c).clear();
   rebuild_categories(app);
   rebuild_filter(app);
   const Clock::duration elapsed = app.now() - started - reading;
   const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-  app.status_text = "Carregados " + std::to_string(app.items.size()) + " itens em " + std::to_string(ms) + " ms (" +
-                    file_name_text(p.path).value_or("lista") + ")";
+  app.status_text = "Carregados " + std::to_string(c.items().size()) + " itens em " + std::to_string(ms) + " ms (" +
+                    file_name_text(path).value_or("lista") + ")";
 }
 
 // The position just after the last line feed in [from, size), or npos.
@@ -424,7 +426,7 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
   buffer.reset();
   if (p.invalid) return fail(app, kNotUtf8);
   finish(p);
-  publish(app, p, started, reading);
+  publish(app, p.build, p.path, started, reading);
 }
 
 void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
@@ -436,5 +438,18 @@ void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::
   feed(p, text);
   if (p.invalid) return fail(app, kNotUtf8);
   finish(p);
-  publish(app, p, started, Clock::duration{});
+  publish(app, p.build, p.path, started, Clock::duration{});
+}
+
+void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& records,
+                           const std::filesystem::path& path) {
+  clear_catalogue(app);
+  const Clock::time_point started = app.now();
+  std::uint64_t text_size = 0;
+  for (const PlaylistRecord& r : records) text_size += r.name.size() + r.group.size() + r.url.size() + 32;
+  Build b;
+  start_build(b, text_size);
+  for (const PlaylistRecord& r : records) add_item(b, r.name, r.url, group_of(b, r.group));
+  finish_index(b);
+  publish(app, b, path, started, Clock::duration{});
 }

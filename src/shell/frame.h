@@ -6,7 +6,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/native_window.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 // What the run loop offers one frame. The real loop fills it from GLFW; the tests' headless
 // driver fills it with stand-ins.

@@ -3,7 +3,7 @@
 // in view. Every row is taken to be 36 points high plus the style's vertical item spacing.
 #include <cstddef>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "shell/frame.h"
 
 namespace views {

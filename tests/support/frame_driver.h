@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imgui.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "shell/frame.h"
 #include "shell/item_hooks.h"
 

@@ -19,7 +19,7 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/folders.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -177,31 +177,31 @@ void write_result(const PlayerApp& app, bool summary) {
   raw(out, "{\"status\": ");
   string(out, app.status_text);
   raw(out, ", \"counts\": {\"channel\": ");
-  number(out, app.channel_count);
+  number(out, app.catalogue.channel_count());
   raw(out, ", \"movie\": ");
-  number(out, app.movie_count);
+  number(out, app.catalogue.movie_count());
   raw(out, ", \"series\": ");
-  number(out, app.series_count);
+  number(out, app.catalogue.series_count());
   raw(out, "}, \"kind\": \"");
-  raw(out, kind_text(app.current_kind));
+  raw(out, kind_text(app.catalogue.kind()));
   raw(out, "\", \"categories\": [");
-  for (std::size_t i = 0; i < app.categories.size(); ++i) {
+  for (std::size_t i = 0; i < app.catalogue.categories().size(); ++i) {
     raw(out, i ? ", [" : "[");
-    string(out, app.categories[i].text);
+    string(out, app.catalogue.categories()[i].text);
     raw(out, ", ");
-    number(out, app.categories[i].count);
+    number(out, app.catalogue.categories()[i].count);
     raw(out, "]");
   }
   raw(out, "]");
   if (!summary) {
     raw(out, ", \"filtered\": [");
-    for (std::size_t i = 0; i < app.filtered_indices.size(); ++i) {
+    for (std::size_t i = 0; i < app.catalogue.filtered().size(); ++i) {
       if (i) raw(out, ", ");
-      number(out, app.filtered_indices[i]);
+      number(out, app.catalogue.filtered()[i]);
     }
     raw(out, "], \"items\": [");
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
-      const MediaItem& item = app.items[i];
+    for (std::size_t i = 0; i < app.catalogue.items().size(); ++i) {
+      const MediaItem& item = app.catalogue.items()[i];
       raw(out, i ? ", {\"name\": " : "{\"name\": ");
       string(out, item.name);
       raw(out, ", \"group\": ");
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
 
   PlayerApp app;
   load_playlist_file(app, platform::text_to_path(*options->file), options->source_url);
-  if (options->kind && *options->kind != app.current_kind) select_kind(app, *options->kind);
+  if (options->kind && *options->kind != app.catalogue.kind()) select_kind(app, *options->kind);
   if (options->category) select_category(app, *options->category);
   if (options->search) {
     app.search_text = *options->search;
