@@ -79,8 +79,12 @@ int main(int argc, char** argv) {
 
   // Filter rebuilds, as the channel panel triggers them, on the largest kind.
   MediaKind largest = MediaKind::Channel;
-  if (app.catalogue.movie_count() >= app.catalogue.channel_count() && app.catalogue.movie_count() >= app.catalogue.series_count()) largest = MediaKind::Movie;
-  if (app.catalogue.series_count() > app.catalogue.channel_count() && app.catalogue.series_count() > app.catalogue.movie_count()) largest = MediaKind::Series;
+  if (app.catalogue.movie_count() >= app.catalogue.channel_count() &&
+      app.catalogue.movie_count() >= app.catalogue.series_count())
+    largest = MediaKind::Movie;
+  if (app.catalogue.series_count() > app.catalogue.channel_count() &&
+      app.catalogue.series_count() > app.catalogue.movie_count())
+    largest = MediaKind::Series;
   select_kind(app, largest);
   std::string biggest_category;
   std::size_t biggest = 0;
@@ -98,7 +102,8 @@ int main(int argc, char** argv) {
       app.search_text = queries[q];
       rebuild_filter(app);
     });
-    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms, app.catalogue.filtered().size());
+    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms,
+                app.catalogue.filtered().size());
   }
   app.search_text.clear();
   rebuild_filter(app);

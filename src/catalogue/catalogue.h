@@ -1,10 +1,10 @@
 #pragma once
 // The catalogue: loading a playlist file into items, classification, filtering and categories.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <utility>
 #include <vector>
 

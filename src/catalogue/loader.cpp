@@ -12,11 +12,11 @@
 
 #include "catalogue/bulk_memory.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_access.h"
 #include "catalogue/classify.h"
 #include "catalogue/file_reader.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
-#include "catalogue/catalogue_access.h"
 #include "catalogue/unicode_text.h"
 #include "platform/folders.h"
 

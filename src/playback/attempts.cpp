@@ -8,7 +8,8 @@
 namespace {
 
 std::string playing_name(const PlayerApp& app) {
-  if (app.playing_item && *app.playing_item < app.catalogue.items().size()) return std::string(app.catalogue.items()[*app.playing_item].name);
+  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
+    return std::string(app.catalogue.items()[*app.playing_item].name);
   return "Canal";
 }
 

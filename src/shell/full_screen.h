@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 
-#include "state/app.h"
 #include "shell/frame.h"
+#include "state/app.h"
 
 // Pointer distances in points from the left edge of the window, and the time the pointer must
 // stay away before an unpinned panel hides.

@@ -4,8 +4,8 @@
 // summary changed. Without the variable nothing is computed.
 #include <string>
 
-#include "state/app.h"
 #include "shell/item_hooks.h"
+#include "state/app.h"
 
 struct WindowFacts {
   int width = 0;  // the window's size in pixels

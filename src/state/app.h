@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "state/catalogue.h"
-#include "state/media.h"
 #include "platform/process.h"
-#include "state/video_host.h"
+#include "state/catalogue.h"
 #include "state/load_outcome.h"
+#include "state/media.h"
 #include "state/playlist_entry.h"
+#include "state/video_host.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -61,7 +61,8 @@ void category_combo(PlayerApp& app) {
         const CategoryCount& category = app.catalogue.categories()[static_cast<std::size_t>(i)];
         text.assign(category.text).append(" (").append(std::to_string(category.count)).append(")");
         ImGui::PushID(i);
-        if (views::selectable_label("##category_row", text, category.text == app.catalogue.category(), views::kFillWidth))
+        if (views::selectable_label("##category_row", text, category.text == app.catalogue.category(),
+                                    views::kFillWidth))
           choice = category.text;
         ImGui::PopID();
       }

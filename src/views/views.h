@@ -1,8 +1,8 @@
 #pragma once
 // The contents of the window's regions. They keep no state: everything is in PlayerApp, and
 // choices that start something are handed back through the frame's requests.
-#include "state/app.h"
 #include "shell/frame.h"
+#include "state/app.h"
 
 void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests);
 void channel_panel(PlayerApp& app, FrameRequests& requests);

@@ -12,7 +12,8 @@ namespace {
 
 void expect_invariants(const PlayerApp& app, const std::string& where) {
   SCOPED_TRACE(where);
-  EXPECT_EQ(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count(), app.catalogue.items().size());
+  EXPECT_EQ(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count(),
+            app.catalogue.items().size());
   std::map<std::string, std::size_t> counts;
   for (const MediaItem& m : app.catalogue.items())
     if (m.kind == app.catalogue.kind()) ++counts[std::string(m.category)];
@@ -24,7 +25,8 @@ void expect_invariants(const PlayerApp& app, const std::string& where) {
     ++k;
   }
   EXPECT_TRUE(std::is_sorted(app.catalogue.filtered().begin(), app.catalogue.filtered().end()));
-  EXPECT_EQ(std::adjacent_find(app.catalogue.filtered().begin(), app.catalogue.filtered().end()), app.catalogue.filtered().end());
+  EXPECT_EQ(std::adjacent_find(app.catalogue.filtered().begin(), app.catalogue.filtered().end()),
+            app.catalogue.filtered().end());
   for (std::uint32_t i : app.catalogue.filtered()) {
     ASSERT_LT(i, app.catalogue.items().size());
     EXPECT_EQ(app.catalogue.items()[i].kind, app.catalogue.kind());

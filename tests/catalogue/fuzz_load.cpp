@@ -20,14 +20,16 @@ void require(bool ok) {
 }
 
 void check(const PlayerApp& app) {
-  require(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count() == app.catalogue.items().size());
+  require(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count() ==
+          app.catalogue.items().size());
   for (std::size_t k = 0; k < app.catalogue.filtered().size(); ++k) {
     const std::uint32_t i = app.catalogue.filtered()[k];
     require(i < app.catalogue.items().size());
     require(app.catalogue.items()[i].kind == app.catalogue.kind());
     require(k == 0 || app.catalogue.filtered()[k - 1] < i);
   }
-  for (std::size_t k = 1; k < app.catalogue.categories().size(); ++k) require(app.catalogue.categories()[k - 1].text < app.catalogue.categories()[k].text);
+  for (std::size_t k = 1; k < app.catalogue.categories().size(); ++k)
+    require(app.catalogue.categories()[k - 1].text < app.catalogue.categories()[k].text);
 }
 
 }  // namespace
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(app);
     require(app.catalogue.categories() == scan_categories(app.catalogue));
     for (int round = 0; round < 2; ++round) {
-      const std::string category = round == 0 || app.catalogue.categories().empty() ? std::string() : app.catalogue.categories()[0].text;
+      const std::string category =
+          round == 0 || app.catalogue.categories().empty() ? std::string() : app.catalogue.categories()[0].text;
       select_category(app, category);
       app.search_text = query;
       rebuild_filter(app);

@@ -27,8 +27,9 @@ struct ShellTest : ::testing::Test {
 
   // Three listed channels at item indices 0, 2 and 3 (item 1 is filtered out).
   void list_three() {
-    load_playlist_records(app, {{"Um", "Geral", "Um"}, {"Dois", "Outros", "Dois"}, {"Tres", "Geral", "Tres"},
-                                {"Quatro", "Geral", "Quatro"}});
+    load_playlist_records(
+        app,
+        {{"Um", "Geral", "Um"}, {"Dois", "Outros", "Dois"}, {"Tres", "Geral", "Tres"}, {"Quatro", "Geral", "Quatro"}});
     select_category(app, "Geral");
     ASSERT_EQ(app.catalogue.filtered(), (std::vector<std::uint32_t>{0, 2, 3}));
   }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "imgui.h"
-#include "state/app.h"
 #include "shell/frame.h"
 #include "shell/item_hooks.h"
+#include "state/app.h"
 
 class FrameDriver {
  public:

@@ -124,7 +124,8 @@ TEST_F(ChannelPanelTest, CategoryComboListsCountsPicksAndGoesBackToAll) {
 
 TEST_F(ChannelPanelTest, CategoryPopupStopsAt200PointsWithManyCategories) {
   std::vector<PlaylistRecord> records;
-  for (int i = 0; i < 300; ++i) records.push_back({"Canal", "Categoria " + std::to_string(1000 + i), "http://127.0.0.1:9/x"});
+  for (int i = 0; i < 300; ++i)
+    records.push_back({"Canal", "Categoria " + std::to_string(1000 + i), "http://127.0.0.1:9/x"});
   load_playlist_records(app, records);
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kPanel, "📁 Todas as Categorias (300)"));
