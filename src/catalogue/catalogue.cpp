@@ -118,38 +118,44 @@ std::vector<std::uint32_t> scan_filter(const Catalogue& c, std::string_view sear
   return out;
 }
 
-void rebuild_categories(PlayerApp& app) {
-  Catalogue& c = app.catalogue;
+void rebuild_categories(Catalogue& c) {
   if (CatalogueAccess::store(c).indexed) return categories_by_index(c);
   CatalogueAccess::categories(c) = scan_categories(c);
 }
 
-void rebuild_filter(PlayerApp& app) {
-  Catalogue& c = app.catalogue;
-  const std::string query = unicode::to_lower(unicode::trim(app.search_text));
+void rebuild_filter(Catalogue& c, std::string_view search_text) {
+  const std::string query = unicode::to_lower(unicode::trim(search_text));
   // A query with a line feed could match across the index's name separators.
   if (CatalogueAccess::store(c).indexed && query.find('\n') == std::string::npos) return filter_by_index(c, query);
-  CatalogueAccess::filtered(c) = scan_filter(c, app.search_text);
+  CatalogueAccess::filtered(c) = scan_filter(c, search_text);
 }
 
-void select_kind(PlayerApp& app, MediaKind kind) {
-  CatalogueAccess::kind(app.catalogue) = kind;
-  CatalogueAccess::category(app.catalogue).clear();
-  rebuild_categories(app);
-  rebuild_filter(app);
+void select_kind(Catalogue& c, MediaKind kind, std::string_view search_text) {
+  CatalogueAccess::kind(c) = kind;
+  CatalogueAccess::category(c).clear();
+  rebuild_categories(c);
+  rebuild_filter(c, search_text);
 }
 
-void select_category(PlayerApp& app, std::string category) {
-  CatalogueAccess::category(app.catalogue) = std::move(category);
-  rebuild_filter(app);
+void select_category(Catalogue& c, std::string category, std::string_view search_text) {
+  CatalogueAccess::category(c) = std::move(category);
+  rebuild_filter(c, search_text);
 }
 
-void clear_catalogue(PlayerApp& app) {
+void clear_catalogue(Catalogue& c) {
   // Replaced rather than cleared, so that the memory of a large list goes back at once; the
-  // current kind stays, as a failed load leaves the tab where it was.
-  const MediaKind kind = app.catalogue.kind();
-  std::string category = std::move(CatalogueAccess::category(app.catalogue));
-  app.catalogue = Catalogue{};
-  CatalogueAccess::kind(app.catalogue) = kind;
-  CatalogueAccess::category(app.catalogue) = std::move(category);
+  // current kind and category stay, as they do after a failed load.
+  const MediaKind kind = c.kind();
+  std::string category = std::move(CatalogueAccess::category(c));
+  c = Catalogue{};
+  CatalogueAccess::kind(c) = kind;
+  CatalogueAccess::category(c) = std::move(category);
 }
+
+void rebuild_categories(PlayerApp& app) { rebuild_categories(app.catalogue); }
+void rebuild_filter(PlayerApp& app) { rebuild_filter(app.catalogue, app.search_text); }
+void select_kind(PlayerApp& app, MediaKind kind) { select_kind(app.catalogue, kind, app.search_text); }
+void select_category(PlayerApp& app, std::string category) {
+  select_category(app.catalogue, std::move(category), app.search_text);
+}
+void clear_catalogue(PlayerApp& app) { clear_catalogue(app.catalogue); }

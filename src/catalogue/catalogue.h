@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/operations.h"
 #include "state/app.h"
 
 // Reads the file, replaces the catalogue and reports in status_text. `source_url` is the address
@@ -18,16 +19,13 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
 // Kind and category of an entry, from its group title.
 std::pair<MediaKind, std::string> classify_group(std::string_view group);
 
+// Empties items, the derived lists and the three counts, as a failed load does.
+
 void rebuild_categories(PlayerApp& app);
 void rebuild_filter(PlayerApp& app);
 void select_kind(PlayerApp& app, MediaKind kind);
 void select_category(PlayerApp& app, std::string category);
 
-// The lists the index gives for the current kind, category and `search_text`, found by a plain
-// scan of the items: the rebuilds use them when a list is too large for the index, and the index
-// is checked against them.
-std::vector<CategoryCount> scan_categories(const Catalogue& catalogue);
-std::vector<std::uint32_t> scan_filter(const Catalogue& catalogue, std::string_view search_text);
-
-// Empties items, the derived lists and the three counts, as a failed load does.
+// The operations of operations.h on app.catalogue, with app.search_text; the load reports in
+// app.status_text and reads app.now.
 void clear_catalogue(PlayerApp& app);

@@ -15,12 +15,11 @@
 
 #include "platform/process.h"
 #include "state/catalogue.h"
+#include "state/clock.h"
 #include "state/load_outcome.h"
 #include "state/media.h"
 #include "state/playlist_entry.h"
 #include "state/video_host.h"
-
-using Clock = std::chrono::steady_clock;
 
 enum class AddTab { M3uTab, XtreamTab };
 enum class M3uSourceKind { LocalFile, WebUrl };
@@ -72,7 +71,7 @@ struct PlayerApp {
   bool focus_search = false;
 
   // The monotonic clock every timing rule reads; tests replace it to step time by hand.
-  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  ClockSource now = [] { return Clock::now(); };
 
   PlayerApp() = default;
   PlayerApp(const PlayerApp&) = delete;
