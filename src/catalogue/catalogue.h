@@ -19,13 +19,12 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
 // Kind and category of an entry, from its group title.
 std::pair<MediaKind, std::string> classify_group(std::string_view group);
 
-// Empties items, the derived lists and the three counts, as a failed load does.
-
+// The operations of operations.h on app.catalogue, with app.search_text (the load above also reads
+// app.now and reports in app.status_text).
 void rebuild_categories(PlayerApp& app);
 void rebuild_filter(PlayerApp& app);
 void select_kind(PlayerApp& app, MediaKind kind);
 void select_category(PlayerApp& app, std::string category);
 
-// The operations of operations.h on app.catalogue, with app.search_text; the load reports in
-// app.status_text and reads app.now.
+// Empties items, the derived lists and the three counts, as a failed load does.
 void clear_catalogue(PlayerApp& app);
