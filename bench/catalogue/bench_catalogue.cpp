@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 
 #include "catalogue/catalogue.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   const double first_ms = Ms(std::chrono::steady_clock::now() - t).count();
   const long rss_after = status_kib("VmRSS");
   const long peak = status_kib("VmHWM");
-  const std::size_t items = app.items.size();
+  const std::size_t items = app.catalogue.items().size();
   const double load_ms = best_ms(repeat, [&] { load_playlist_file(app, file); });
   double load_cpu_ms = 1e30;
   for (int i = 0; i < repeat; ++i) {
@@ -79,12 +79,16 @@ int main(int argc, char** argv) {
 
   // Filter rebuilds, as the channel panel triggers them, on the largest kind.
   MediaKind largest = MediaKind::Channel;
-  if (app.movie_count >= app.channel_count && app.movie_count >= app.series_count) largest = MediaKind::Movie;
-  if (app.series_count > app.channel_count && app.series_count > app.movie_count) largest = MediaKind::Series;
+  if (app.catalogue.movie_count() >= app.catalogue.channel_count() &&
+      app.catalogue.movie_count() >= app.catalogue.series_count())
+    largest = MediaKind::Movie;
+  if (app.catalogue.series_count() > app.catalogue.channel_count() &&
+      app.catalogue.series_count() > app.catalogue.movie_count())
+    largest = MediaKind::Series;
   select_kind(app, largest);
   std::string biggest_category;
   std::size_t biggest = 0;
-  for (const CategoryCount& c : app.categories)
+  for (const CategoryCount& c : app.catalogue.categories())
     if (c.count > biggest) biggest = c.count, biggest_category = c.text;
 
   std::printf(
@@ -98,7 +102,8 @@ int main(int argc, char** argv) {
       app.search_text = queries[q];
       rebuild_filter(app);
     });
-    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms, app.filtered_indices.size());
+    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms,
+                app.catalogue.filtered().size());
   }
   app.search_text.clear();
   rebuild_filter(app);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/loader.h"
 #include "imgui.h"
 #include "support/frame_driver.h"
 #include "ui/imgui_access.h"
@@ -95,17 +96,14 @@ int main(int argc, char** argv) {
     names.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i)
       names.push_back("Canal " + std::to_string(i) + " " + categories[i % categories.size()] + " HD");
-    app.items.reserve(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-      const std::string& c = categories[(i / 7) % categories.size()];
-      app.items.push_back(MediaItem{names[i], c, c, "http://127.0.0.1:9/x", MediaKind::Channel});
-    }
-    app.channel_count = rows;
-    rebuild_categories(app);
-    rebuild_filter(app);
+    std::vector<PlaylistRecord> records;
+    records.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+      records.push_back({names[i], "Canais | " + categories[(i / 7) % categories.size()], "http://127.0.0.1:9/x"});
+    load_playlist_records(app, records);
   }
   driver.frames(app, 3);
-  const std::size_t listed = app.filtered_indices.size();
+  const std::size_t listed = app.catalogue.filtered().size();
 
   // The pointer sweeps up and down over the list.
   const auto hover = timed_frames(
@@ -126,12 +124,12 @@ int main(int argc, char** argv) {
   const std::string query = "canal 1234";
   const auto typing = timed_frames(driver, app, static_cast<int>(query.size()),
                                    [&](int i) { driver.type(query.substr(static_cast<std::size_t>(i), 1)); });
-  const std::size_t found = app.filtered_indices.size();
+  const std::size_t found = app.catalogue.filtered().size();
   const auto erasing = timed_frames(driver, app, static_cast<int>(query.size()) * 2,
                                     [&](int i) { driver.key(ImGuiKey_Backspace, i % 2 == 0); });
 
   std::printf("{\n  \"items\": %zu,\n  \"listed\": %zu,\n  \"query\": \"%s\",\n  \"found_by_search\": %zu,\n",
-              app.items.size(), listed, query.c_str(), found);
+              app.catalogue.items().size(), listed, query.c_str(), found);
   print("frame_pointer_over_list_ms", stats(hover));
   print("frame_scrolled_ms", stats(scroll));
   print("frame_typing_search_ms", stats(typing));

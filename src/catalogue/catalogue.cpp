@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "catalogue/search_index.h"
+#include "catalogue/catalogue_access.h"
 #include "text/unicode_text.h"
 
 namespace {
@@ -13,37 +13,15 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 
 std::size_t slot(MediaKind kind) { return static_cast<std::size_t>(kind); }
 
-// ---- plain scans, for item lists that carry no index -----------------------------------------
-
-void categories_by_scan(PlayerApp& app) {
-  std::map<std::string_view, std::size_t> counts;  // byte-wise order of the UTF-8 text
-  for (const MediaItem& item : app.items)
-    if (item.kind == app.current_kind) ++counts[item.category];
-  app.categories.clear();
-  for (const auto& [text, count] : counts) app.categories.push_back({std::string(text), count});
-}
-
-void filter_by_scan(PlayerApp& app, const std::string& query) {
-  app.filtered_indices.clear();
-  for (std::size_t i = 0; i < app.items.size(); ++i) {
-    const MediaItem& item = app.items[i];
-    if (item.kind != app.current_kind) continue;
-    if (!app.selected_category.empty() && item.category != app.selected_category) continue;
-    if (!query.empty() && unicode::to_lower(item.name).find(query) == std::string::npos &&
-        unicode::to_lower(item.category).find(query) == std::string::npos)
-      continue;
-    app.filtered_indices.push_back(static_cast<std::uint32_t>(i));
-  }
-}
-
 // ---- the index ------------------------------------------------------------------------------
 
-void categories_by_index(PlayerApp& app) {
-  const CatalogueStore& s = app.catalogue_store;
-  const KindIndex& k = s.kinds[slot(app.current_kind)];
-  app.categories.clear();
+void categories_by_index(Catalogue& c) {
+  const CatalogueStore& s = CatalogueAccess::store(c);
+  const KindIndex& k = s.kinds[slot(c.kind())];
+  std::vector<CategoryCount>& out = CatalogueAccess::categories(c);
+  out.clear();
   for (std::uint32_t id : s.category_order)
-    if (k.category_counts[id] != 0) app.categories.push_back({std::string(s.category_text[id]), k.category_counts[id]});
+    if (k.category_counts[id] != 0) out.push_back({std::string(s.category_text[id]), k.category_counts[id]});
 }
 
 // Calls `hit` with the position (among the kind's items) of every item whose lower-cased name
@@ -64,15 +42,15 @@ void for_each_name_hit(const KindIndex& k, std::string_view query, HitFn&& hit) 
   }
 }
 
-void filter_by_index(PlayerApp& app, const std::string& query) {
-  const CatalogueStore& s = app.catalogue_store;
-  const KindIndex& k = s.kinds[slot(app.current_kind)];
-  std::vector<std::uint32_t>& out = app.filtered_indices;
+void filter_by_index(Catalogue& c, const std::string& query) {
+  const CatalogueStore& s = CatalogueAccess::store(c);
+  const KindIndex& k = s.kinds[slot(c.kind())];
+  std::vector<std::uint32_t>& out = CatalogueAccess::filtered(c);
   out.clear();
 
   std::uint32_t selected = kNone;
-  if (!app.selected_category.empty()) {
-    const auto it = s.category_id.find(app.selected_category);
+  if (!c.category().empty()) {
+    const auto it = s.category_id.find(c.category());
     if (it == s.category_id.end()) return;  // no item has that category
     selected = it->second;
   }
@@ -115,49 +93,69 @@ void filter_by_index(PlayerApp& app, const std::string& query) {
 
 }  // namespace
 
-void attach_search_index(PlayerApp& app) {
-  CatalogueStore& s = app.catalogue_store;
-  s.indexed_items = app.items.data();
-  s.indexed_count = app.items.size();
-  s.indexed_first_name = app.items.empty() ? nullptr : app.items.front().name.data();
-  s.indexed_last_name = app.items.empty() ? nullptr : app.items.back().name.data();
+std::vector<CategoryCount> scan_categories(const Catalogue& c) {
+  std::map<std::string_view, std::size_t> counts;  // byte-wise order of the UTF-8 text
+  for (const MediaItem& item : c.items())
+    if (item.kind == c.kind()) ++counts[item.category];
+  std::vector<CategoryCount> out;
+  for (const auto& [text, count] : counts) out.push_back({std::string(text), count});
+  return out;
 }
 
-bool search_index_usable(const PlayerApp& app) {
-  const CatalogueStore& s = app.catalogue_store;
-  if (!s.indexed || s.indexed_items != app.items.data() || s.indexed_count != app.items.size()) return false;
-  return app.items.empty() ||
-         (app.items.front().name.data() == s.indexed_first_name && app.items.back().name.data() == s.indexed_last_name);
+std::vector<std::uint32_t> scan_filter(const Catalogue& c, std::string_view search_text) {
+  const std::string query = unicode::to_lower(unicode::trim(search_text));
+  std::vector<std::uint32_t> out;
+  const std::vector<MediaItem>& items = c.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MediaItem& item = items[i];
+    if (item.kind != c.kind()) continue;
+    if (!c.category().empty() && item.category != c.category()) continue;
+    if (!query.empty() && unicode::to_lower(item.name).find(query) == std::string::npos &&
+        unicode::to_lower(item.category).find(query) == std::string::npos)
+      continue;
+    out.push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
 }
 
-void rebuild_categories(PlayerApp& app) {
-  if (search_index_usable(app)) return categories_by_index(app);
-  categories_by_scan(app);
+void rebuild_categories(Catalogue& c) {
+  if (CatalogueAccess::store(c).indexed) return categories_by_index(c);
+  CatalogueAccess::categories(c) = scan_categories(c);
 }
 
-void rebuild_filter(PlayerApp& app) {
-  const std::string query = unicode::to_lower(unicode::trim(app.search_text));
-  if (search_index_usable(app) && query.find('\n') == std::string::npos) return filter_by_index(app, query);
-  filter_by_scan(app, query);
+void rebuild_filter(Catalogue& c, std::string_view search_text) {
+  const std::string query = unicode::to_lower(unicode::trim(search_text));
+  // A query with a line feed could match across the index's name separators.
+  if (CatalogueAccess::store(c).indexed && query.find('\n') == std::string::npos) return filter_by_index(c, query);
+  CatalogueAccess::filtered(c) = scan_filter(c, search_text);
 }
 
-void select_kind(PlayerApp& app, MediaKind kind) {
-  app.current_kind = kind;
-  app.selected_category.clear();
-  rebuild_categories(app);
-  rebuild_filter(app);
+void select_kind(Catalogue& c, MediaKind kind, std::string_view search_text) {
+  CatalogueAccess::kind(c) = kind;
+  CatalogueAccess::category(c).clear();
+  rebuild_categories(c);
+  rebuild_filter(c, search_text);
 }
 
+void select_category(Catalogue& c, std::string category, std::string_view search_text) {
+  CatalogueAccess::category(c) = std::move(category);
+  rebuild_filter(c, search_text);
+}
+
+void clear_catalogue(Catalogue& c) {
+  // Replaced rather than cleared, so that the memory of a large list goes back at once; the
+  // current kind and category stay, as they do after a failed load.
+  const MediaKind kind = c.kind();
+  std::string category = std::move(CatalogueAccess::category(c));
+  c = Catalogue{};
+  CatalogueAccess::kind(c) = kind;
+  CatalogueAccess::category(c) = std::move(category);
+}
+
+void rebuild_categories(PlayerApp& app) { rebuild_categories(app.catalogue); }
+void rebuild_filter(PlayerApp& app) { rebuild_filter(app.catalogue, app.search_text); }
+void select_kind(PlayerApp& app, MediaKind kind) { select_kind(app.catalogue, kind, app.search_text); }
 void select_category(PlayerApp& app, std::string category) {
-  app.selected_category = std::move(category);
-  rebuild_filter(app);
+  select_category(app.catalogue, std::move(category), app.search_text);
 }
-
-void clear_catalogue(PlayerApp& app) {
-  // Swapped out rather than cleared, so that the memory of a large list goes back at once.
-  std::vector<MediaItem>().swap(app.items);
-  app.catalogue_store = CatalogueStore{};
-  std::vector<std::uint32_t>().swap(app.filtered_indices);
-  std::vector<CategoryCount>().swap(app.categories);
-  app.channel_count = app.movie_count = app.series_count = 0;
-}
+void clear_catalogue(PlayerApp& app) { clear_catalogue(app.catalogue); }

@@ -1,12 +1,15 @@
 #pragma once
 // The catalogue: loading a playlist file into items, classification, filtering and categories.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "shell/app.h"
+#include "catalogue/operations.h"
+#include "state/app.h"
 
 // Reads the file, replaces the catalogue and reports in status_text. `source_url` is the address
 // the file was downloaded from, when it was (HLS items then play from that address).
@@ -16,6 +19,8 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
 // Kind and category of an entry, from its group title.
 std::pair<MediaKind, std::string> classify_group(std::string_view group);
 
+// The operations of operations.h on app.catalogue, with app.search_text (the load above also reads
+// app.now and reports in app.status_text).
 void rebuild_categories(PlayerApp& app);
 void rebuild_filter(PlayerApp& app);
 void select_kind(PlayerApp& app, MediaKind kind);

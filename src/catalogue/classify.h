@@ -2,7 +2,7 @@
 // Kind and category of an entry from its group title, without copying the category.
 #include <string_view>
 
-#include "catalogue/media.h"
+#include "state/media.h"
 
 struct GroupClass {
   MediaKind kind = MediaKind::Channel;

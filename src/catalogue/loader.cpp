@@ -12,11 +12,11 @@
 
 #include "catalogue/bulk_memory.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_access.h"
 #include "catalogue/classify.h"
 #include "catalogue/file_reader.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
-#include "catalogue/search_index.h"
 #include "platform/folders.h"
 #include "text/unicode_text.h"
 
@@ -340,31 +340,42 @@ void finish(Parse& p) {
 
 // ---- publishing -----------------------------------------------------------------------------
 
-void fail(PlayerApp& app, std::string_view description) {
-  clear_catalogue(app);
-  app.status_text = "Erro ao ler arquivo: " + std::string(description);
+// What a load writes besides the catalogue and reads besides the file: the search text the new
+// list is filtered with, the clock and the status line.
+struct Target {
+  Catalogue& catalogue;
+  std::string_view search_text;
+  const ClockSource& now;
+  std::string& status;
+};
+
+void fail(Target& t, std::string_view description) {
+  clear_catalogue(t.catalogue);
+  t.status = "Erro ao ler arquivo: " + std::string(description);
 }
 
-void publish(PlayerApp& app, Parse& p, Clock::time_point started, Clock::duration reading) {
-  app.items = std::move(p.build.items);
-  app.catalogue_store = std::move(p.build.store);
-  attach_search_index(app);
+void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::time_point started,
+             Clock::duration reading) {
+  Catalogue& c = t.catalogue;
+  CatalogueAccess::items(c) = std::move(build.items);
+  CatalogueStore& store = CatalogueAccess::store(c);
+  store = std::move(build.store);
   // Every item is listed under its kind in the index.
-  app.channel_count = app.catalogue_store.kinds[0].items.size();
-  app.movie_count = app.catalogue_store.kinds[1].items.size();
-  app.series_count = app.catalogue_store.kinds[2].items.size();
-  if (app.channel_count == 0 && app.movie_count != 0) {
-    app.current_kind = MediaKind::Movie;
-  } else if (app.channel_count == 0 && app.series_count != 0) {
-    app.current_kind = MediaKind::Series;
+  CatalogueAccess::channel_count(c) = store.kinds[0].items.size();
+  CatalogueAccess::movie_count(c) = store.kinds[1].items.size();
+  CatalogueAccess::series_count(c) = store.kinds[2].items.size();
+  if (c.channel_count() == 0 && c.movie_count() != 0) {
+    CatalogueAccess::kind(c) = MediaKind::Movie;
+  } else if (c.channel_count() == 0 && c.series_count() != 0) {
+    CatalogueAccess::kind(c) = MediaKind::Series;
   }
-  app.selected_category.clear();
-  rebuild_categories(app);
-  rebuild_filter(app);
-  const Clock::duration elapsed = app.now() - started - reading;
+  CatalogueAccess::category(c).clear();
+  rebuild_categories(c);
+  rebuild_filter(c, t.search_text);
+  const Clock::duration elapsed = t.now() - started - reading;
   const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-  app.status_text = "Carregados " + std::to_string(app.items.size()) + " itens em " + std::to_string(ms) + " ms (" +
-                    file_name_text(p.path).value_or("lista") + ")";
+  t.status = "Carregados " + std::to_string(c.items().size()) + " itens em " + std::to_string(ms) + " ms (" +
+             file_name_text(path).value_or("lista") + ")";
 }
 
 // The position just after the last line feed in [from, size), or npos.
@@ -374,21 +385,18 @@ std::size_t after_last_line_feed(const char* data, std::size_t from, std::size_t
   return std::string_view::npos;
 }
 
-}  // namespace
-
-void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
-                        const std::optional<std::string>& source_url) {
+void load_file(Target& t, const std::filesystem::path& path, const std::optional<std::string>& source_url) {
   // Success and failure both drop the previous catalogue; dropping it first halves the peak.
-  clear_catalogue(app);
+  clear_catalogue(t.catalogue);
   PlaylistFile file;
-  if (auto error = open_file(path, file)) return fail(app, *error);
+  if (auto error = open_file(path, file)) return fail(t, *error);
 
   Parse p{path, source_url};
   start_build(p.build, file.size);
   std::size_t capacity = kReadPiece;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
-  const Clock::time_point started = app.now();
+  const Clock::time_point started = t.now();
   Clock::duration reading{};
   for (;;) {
     if (carried == capacity) {  // a line longer than the buffer
@@ -398,12 +406,12 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
       capacity *= 2;
     }
     std::size_t got = 0;
-    const Clock::time_point before = app.now();
+    const Clock::time_point before = t.now();
     auto error = read_file_part(file, buffer.get() + carried, capacity - carried, got);
-    reading += app.now() - before;
+    reading += t.now() - before;
     if (error) {
       close_file(file);
-      return fail(app, *error);
+      return fail(t, *error);
     }
     if (got == 0) {
       feed(p, std::string_view(buffer.get(), carried));
@@ -422,19 +430,59 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
   }
   close_file(file);
   buffer.reset();
-  if (p.invalid) return fail(app, kNotUtf8);
+  if (p.invalid) return fail(t, kNotUtf8);
   finish(p);
-  publish(app, p, started, reading);
+  publish(t, p.build, p.path, started, reading);
+}
+
+void load_text(Target& t, const std::filesystem::path& path, std::string_view text,
+               const std::optional<std::string>& source_url) {
+  clear_catalogue(t.catalogue);
+  const Clock::time_point started = t.now();
+  Parse p{path, source_url};
+  start_build(p.build, text.size());
+  feed(p, text);
+  if (p.invalid) return fail(t, kNotUtf8);
+  finish(p);
+  publish(t, p.build, p.path, started, Clock::duration{});
+}
+
+void load_records(Target& t, const std::vector<PlaylistRecord>& records, const std::filesystem::path& path) {
+  clear_catalogue(t.catalogue);
+  const Clock::time_point started = t.now();
+  std::uint64_t text_size = 0;
+  for (const PlaylistRecord& r : records) text_size += r.name.size() + r.group.size() + r.url.size() + 32;
+  Build b;
+  start_build(b, text_size);
+  for (const PlaylistRecord& r : records) add_item(b, r.name, r.url, group_of(b, r.group));
+  finish_index(b);
+  publish(t, b, path, started, Clock::duration{});
+}
+
+}  // namespace
+
+std::string load_catalogue_file(Catalogue& catalogue, const std::filesystem::path& path,
+                                const std::optional<std::string>& source_url, std::string_view search_text,
+                                const ClockSource& now) {
+  std::string status;
+  Target t{catalogue, search_text, now, status};
+  load_file(t, path, source_url);
+  return status;
+}
+
+void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
+                        const std::optional<std::string>& source_url) {
+  app.status_text = load_catalogue_file(app.catalogue, path, source_url, app.search_text, app.now);
 }
 
 void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
                         const std::optional<std::string>& source_url) {
-  clear_catalogue(app);
-  const Clock::time_point started = app.now();
-  Parse p{path, source_url};
-  start_build(p.build, text.size());
-  feed(p, text);
-  if (p.invalid) return fail(app, kNotUtf8);
-  finish(p);
-  publish(app, p, started, Clock::duration{});
+  Target t{app.catalogue, app.search_text, app.now, app.status_text};
+  load_text(t, path, text, source_url);
+}
+
+void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& records,
+                           const std::filesystem::path& path) {
+  Target t{app.catalogue, app.search_text, app.now, app.status_text};
+  load_records(t, records, path);
 }

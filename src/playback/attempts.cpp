@@ -8,7 +8,8 @@
 namespace {
 
 std::string playing_name(const PlayerApp& app) {
-  if (app.playing_item && *app.playing_item < app.items.size()) return std::string(app.items[*app.playing_item].name);
+  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
+    return std::string(app.catalogue.items()[*app.playing_item].name);
   return "Canal";
 }
 
@@ -32,7 +33,7 @@ std::optional<float> seconds_since_launch(const PlayerApp& app) {
 }
 
 void play_item(PlayerApp& app, std::size_t index) {
-  if (index >= app.items.size()) return;
+  if (index >= app.catalogue.items().size()) return;
   app.selected_item = index;
   app.playing_item = index;
   app.attempt = 1;
@@ -68,6 +69,6 @@ void monitor_player(PlayerApp& app) {
   if (!age || *age <= kConnectedAfterSeconds) return;
   app.player_error.reset();
   if (!app.show_add_window) set_video_visible(app, true);
-  if (app.playing_item && *app.playing_item < app.items.size())
-    app.status_text = "▶ Reproduzindo: " + std::string(app.items[*app.playing_item].name);
+  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
+    app.status_text = "▶ Reproduzindo: " + std::string(app.catalogue.items()[*app.playing_item].name);
 }

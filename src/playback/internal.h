@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the playback files only.
 #include "platform/process.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 // Shows or hides the video host, when there is one; a window already in that state is left alone.
 void set_video_visible(PlayerApp& app, bool visible);

@@ -81,8 +81,8 @@ void stop_player(PlayerApp& app) {
 
 void launch_player(PlayerApp& app, std::size_t index) {
   stop_player(app);
-  if (index >= app.items.size()) return;
-  const MediaItem& item = app.items[index];
+  if (index >= app.catalogue.items().size()) return;
+  const MediaItem& item = app.catalogue.items()[index];
 
   app.status_text =
       "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) + " de 3)...";

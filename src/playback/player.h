@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/native_window.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 // Three attempts per choice; an attempt alive for more than 2.0 s counts as connected.
 inline constexpr std::uint32_t kMaxAttempts = 3;

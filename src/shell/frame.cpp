@@ -54,8 +54,8 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
     }
   }
 
-  if (!app.filtered_indices.empty()) {
-    const auto& rows = app.filtered_indices;
+  if (!app.catalogue.filtered().empty()) {
+    const auto& rows = app.catalogue.filtered();
     const bool down = pressed_repeat(ImGuiKey_DownArrow);
     const bool up = pressed_repeat(ImGuiKey_UpArrow);
     if (down || up) {

@@ -2,7 +2,7 @@
 // The frame cycle and the application's start-up and shutdown.
 #include <memory>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "views/frame_io.h"
 
 // Start-up: dark theme on the current ImGui context, the registry, the first playlist.

@@ -64,9 +64,9 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   field(out, "playlists");
   out += std::to_string(app.playlists.size());
   field(out, "items");
-  out += std::to_string(app.items.size());
+  out += std::to_string(app.catalogue.items().size());
   field(out, "filtered");
-  out += std::to_string(app.filtered_indices.size());
+  out += std::to_string(app.catalogue.filtered().size());
   field(out, "search");
   json_string(out, app.search_text);
   field(out, "selected_item");

@@ -4,7 +4,7 @@
 // summary changed. Without the variable nothing is computed.
 #include <string>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "ui/item_hooks.h"
 
 struct WindowFacts {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "sources/load_outcome.h"
+#include "state/load_outcome.h"
 
 // SipHash-1-3 with both keys zero over the bytes.
 std::uint64_t siphash13(std::string_view bytes);

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "shell/app.h"
+#include "state/app.h"
 
 struct WebListJob {
   std::string address;

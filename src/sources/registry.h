@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.h"
+#include "state/app.h"
 
 // <roaming data>/orbe-app/playlists.txt (the folder is created on every call), or the relative
 // "playlists.txt" when no roaming folder is known.

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
+#include "state/app.h"
 
 // Validates the Xtream fields of the add-playlist window and starts the download job.
 void connect_xtream(PlayerApp& app);

@@ -26,16 +26,16 @@ void kind_tabs(PlayerApp& app) {
     std::size_t count;
   };
   const Tab tabs[] = {
-      {"##tab_channels", "📺 Canais (", MediaKind::Channel, app.channel_count},
-      {"##tab_movies", "🎬 Filmes (", MediaKind::Movie, app.movie_count},
-      {"##tab_series", "🍿 Séries (", MediaKind::Series, app.series_count},
+      {"##tab_channels", "📺 Canais (", MediaKind::Channel, app.catalogue.channel_count()},
+      {"##tab_movies", "🎬 Filmes (", MediaKind::Movie, app.catalogue.movie_count()},
+      {"##tab_series", "🍿 Séries (", MediaKind::Series, app.catalogue.series_count()},
   };
   bool first = true;
   std::optional<MediaKind> clicked;
   for (const Tab& tab : tabs) {
     if (!first) ImGui::SameLine();
     first = false;
-    const bool current = app.current_kind == tab.kind;
+    const bool current = app.catalogue.kind() == tab.kind;
     if (views::selectable_label(tab.id, views::counted(tab.prefix, tab.count, ")"), current) && !current)
       clicked = tab.kind;
   }
@@ -47,30 +47,31 @@ void category_combo(PlayerApp& app) {
   std::optional<std::string> choice;
   const float width = ImGui::GetContentRegionAvail().x - pt(kComboInset);
   if (views::begin_combo("##cat_combo_selector", width)) {
-    if (views::selectable_label("##all_categories", "🌟 Todas as Categorias", app.selected_category.empty(),
+    if (views::selectable_label("##all_categories", "🌟 Todas as Categorias", app.catalogue.category().empty(),
                                 views::kFillWidth))
       choice = std::string();
     ImGui::Separator();
     // The popup shows a few rows at a time; only those are built.
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(app.categories.size()));
+    clipper.Begin(static_cast<int>(app.catalogue.categories().size()));
     std::string text;
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-        const CategoryCount& category = app.categories[static_cast<std::size_t>(i)];
+        const CategoryCount& category = app.catalogue.categories()[static_cast<std::size_t>(i)];
         text.assign(category.text).append(" (").append(std::to_string(category.count)).append(")");
         ImGui::PushID(i);
-        if (views::selectable_label("##category_row", text, category.text == app.selected_category, views::kFillWidth))
+        if (views::selectable_label("##category_row", text, category.text == app.catalogue.category(),
+                                    views::kFillWidth))
           choice = category.text;
         ImGui::PopID();
       }
     }
     views::end_combo();
   }
-  if (app.selected_category.empty())
-    views::combo_preview(views::counted("📁 Todas as Categorias (", app.categories.size(), ")"));
+  if (app.catalogue.category().empty())
+    views::combo_preview(views::counted("📁 Todas as Categorias (", app.catalogue.categories().size(), ")"));
   else
-    views::combo_preview("📁 Categoria: " + app.selected_category);
+    views::combo_preview("📁 Categoria: " + app.catalogue.category());
   if (choice) select_category(app, std::move(*choice));
 }
 
@@ -117,12 +118,12 @@ void channel_panel(PlayerApp& app, FrameRequests& requests) {
   category_combo(app);
   space(4);
   search_row(app);
-  label(views::counted("Exibindo: ", app.filtered_indices.size(), " itens encontrados"), 11.0f, rgb(160, 160, 160));
+  label(views::counted("Exibindo: ", app.catalogue.filtered().size(), " itens encontrados"), 11.0f, rgb(160, 160, 160));
   ImGui::Separator();
 
-  if (app.items.empty()) {
+  if (app.catalogue.items().empty()) {
     centred_text("Nenhum item carregado nesta lista.");
-  } else if (app.filtered_indices.empty()) {
+  } else if (app.catalogue.filtered().empty()) {
     centred_text("Nenhum item encontrado com os filtros atuais.");
   } else {
     views::item_list(app, requests);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "views/frame_io.h"
 
 // Pointer distances in points from the left edge of the window, and the time the pointer must

@@ -36,7 +36,7 @@ RowWindow visible_rows(std::size_t rows, double pitch, double top, double bottom
 
 void item_list(PlayerApp& app, FrameRequests& requests) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const std::size_t rows = app.filtered_indices.size();
+  const std::size_t rows = app.catalogue.filtered().size();
   const float spacing = style.ItemSpacing.y;
   const float row_height = pt(kRowHeight);
   const double pitch = static_cast<double>(row_height) + spacing;
@@ -61,9 +61,9 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   std::string text;
   for (std::size_t r = view.first; r < view.end; ++r) {
-    const std::size_t c = app.filtered_indices[r];
-    if (c >= app.items.size()) continue;  // never produced by the filter; such a row stays empty
-    const MediaItem& item = app.items[c];
+    const std::size_t c = app.catalogue.filtered()[r];
+    if (c >= app.catalogue.items().size()) continue;  // never produced by the filter; such a row stays empty
+    const MediaItem& item = app.catalogue.items()[c];
     const float y = origin_y + static_cast<float>(static_cast<double>(r) * pitch - top);
     ImGui::PushID(static_cast<int>(r));
 

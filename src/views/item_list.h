@@ -1,9 +1,9 @@
 #pragma once
-// The channel panel's item list: a scroll area over `filtered_indices` that builds only the rows
+// The channel panel's item list: a scroll area over the catalogue's filtered list that builds only the rows
 // in view. Every row is taken to be 36 points high plus the style's vertical item spacing.
 #include <cstddef>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "views/frame_io.h"
 
 namespace views {

@@ -177,7 +177,8 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
   if (*age > kConnectedAfterSeconds) return;  // the video window shows the picture
 
   std::string name = "Canal";
-  if (app.playing_item && *app.playing_item < app.items.size()) name = app.items[*app.playing_item].name;
+  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
+    name = app.catalogue.items()[*app.playing_item].name;
   column.push_back({Kind::Spinner, "", views::kMinInteractiveHeight, 0, 0});
   column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
   column.push_back({Kind::Text, views::counted("Tentativa ", app.attempt, " de 3..."), 14, rgb(140, 190, 255), 6});

@@ -12,30 +12,32 @@ namespace {
 
 void expect_invariants(const PlayerApp& app, const std::string& where) {
   SCOPED_TRACE(where);
-  EXPECT_EQ(app.channel_count + app.movie_count + app.series_count, app.items.size());
+  EXPECT_EQ(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count(),
+            app.catalogue.items().size());
   std::map<std::string, std::size_t> counts;
-  for (const MediaItem& m : app.items)
-    if (m.kind == app.current_kind) ++counts[std::string(m.category)];
-  ASSERT_EQ(app.categories.size(), counts.size());
+  for (const MediaItem& m : app.catalogue.items())
+    if (m.kind == app.catalogue.kind()) ++counts[std::string(m.category)];
+  ASSERT_EQ(app.catalogue.categories().size(), counts.size());
   std::size_t k = 0;
   for (const auto& [text, count] : counts) {  // std::map orders byte-wise, as the categories must be
-    EXPECT_EQ(app.categories[k].text, text);
-    EXPECT_EQ(app.categories[k].count, count);
+    EXPECT_EQ(app.catalogue.categories()[k].text, text);
+    EXPECT_EQ(app.catalogue.categories()[k].count, count);
     ++k;
   }
-  EXPECT_TRUE(std::is_sorted(app.filtered_indices.begin(), app.filtered_indices.end()));
-  EXPECT_EQ(std::adjacent_find(app.filtered_indices.begin(), app.filtered_indices.end()), app.filtered_indices.end());
-  for (std::uint32_t i : app.filtered_indices) {
-    ASSERT_LT(i, app.items.size());
-    EXPECT_EQ(app.items[i].kind, app.current_kind);
-    if (!app.selected_category.empty()) {
-      EXPECT_EQ(app.items[i].category, app.selected_category);
+  EXPECT_TRUE(std::is_sorted(app.catalogue.filtered().begin(), app.catalogue.filtered().end()));
+  EXPECT_EQ(std::adjacent_find(app.catalogue.filtered().begin(), app.catalogue.filtered().end()),
+            app.catalogue.filtered().end());
+  for (std::uint32_t i : app.catalogue.filtered()) {
+    ASSERT_LT(i, app.catalogue.items().size());
+    EXPECT_EQ(app.catalogue.items()[i].kind, app.catalogue.kind());
+    if (!app.catalogue.category().empty()) {
+      EXPECT_EQ(app.catalogue.items()[i].category, app.catalogue.category());
     }
   }
-  if (app.search_text.empty() && app.selected_category.empty()) {
+  if (app.search_text.empty() && app.catalogue.category().empty()) {
     std::size_t of_kind = 0;
-    for (const MediaItem& m : app.items) of_kind += m.kind == app.current_kind;
-    EXPECT_EQ(app.filtered_indices.size(), of_kind);
+    for (const MediaItem& m : app.catalogue.items()) of_kind += m.kind == app.catalogue.kind();
+    EXPECT_EQ(app.catalogue.filtered().size(), of_kind);
   }
 }
 
@@ -51,9 +53,9 @@ TEST(Corpus, EveryFileLoadsWithConsistentViews) {
     load_playlist_file(app, entry.path());
     const std::string where = entry.path().string();
     EXPECT_EQ(app.status_text.rfind("Carregados ", 0), 0u) << where << ": " << app.status_text;
-    EXPECT_FALSE(app.items.empty()) << where;
-    items += app.items.size();
-    for (const MediaItem& m : app.items) {
+    EXPECT_FALSE(app.catalogue.items().empty()) << where;
+    items += app.catalogue.items().size();
+    for (const MediaItem& m : app.catalogue.items()) {
       EXPECT_FALSE(m.name.empty()) << where;
       EXPECT_FALSE(m.category.empty()) << where;
       EXPECT_EQ(m.name.find('\n'), std::string_view::npos) << where;
@@ -62,8 +64,8 @@ TEST(Corpus, EveryFileLoadsWithConsistentViews) {
     for (MediaKind kind : {MediaKind::Movie, MediaKind::Series, MediaKind::Channel}) {
       select_kind(app, kind);
       expect_invariants(app, where + " / tab");
-      if (!app.categories.empty()) {
-        select_category(app, app.categories.back().text);
+      if (!app.catalogue.categories().empty()) {
+        select_category(app, app.catalogue.categories().back().text);
         expect_invariants(app, where + " / category");
       }
       for (const char* query : {"news", "TV", " ", "ção", "hd"}) {

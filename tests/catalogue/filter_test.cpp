@@ -33,21 +33,21 @@ struct FilterTest : ::testing::Test {
   Indices search(const std::string& text) {
     app.search_text = text;
     rebuild_filter(app);
-    return app.filtered_indices;
+    return app.catalogue.filtered();
   }
 };
 
 TEST_F(FilterTest, CategoriesInByteOrderWithCounts) {
   std::vector<std::string> texts;
-  for (const CategoryCount& c : app.categories) texts.push_back(c.text);
+  for (const CategoryCount& c : app.catalogue.categories()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"24/7", "Azul", "Ação", "ESPORTES", "Esportes", "Notícias", "Zapping",
                                              "filmes", "infantil", "Ópera"}));
-  for (const CategoryCount& c : app.categories) EXPECT_EQ(c.count, 1u) << c.text;
+  for (const CategoryCount& c : app.catalogue.categories()) EXPECT_EQ(c.count, 1u) << c.text;
   select_kind(app, MediaKind::Movie);
-  EXPECT_EQ(app.categories, (std::vector<CategoryCount>{{"Ação", 1}}));
+  EXPECT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Ação", 1}}));
   select_kind(app, MediaKind::Series);
-  EXPECT_TRUE(app.categories.empty());
-  EXPECT_TRUE(app.filtered_indices.empty());
+  EXPECT_TRUE(app.catalogue.categories().empty());
+  EXPECT_TRUE(app.catalogue.filtered().empty());
 }
 
 TEST_F(FilterTest, Search) {
@@ -70,16 +70,16 @@ TEST_F(FilterTest, Search) {
 TEST_F(FilterTest, TabsCategoriesAndSearchTogether) {
   app.search_text = "esportes";
   select_kind(app, MediaKind::Movie);  // keeps the search
-  EXPECT_EQ(app.filtered_indices, (Indices{5}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{5}));
   select_category(app, "Ação");
-  EXPECT_EQ(app.filtered_indices, (Indices{5}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{5}));
   select_kind(app, MediaKind::Channel);  // clears the category
-  EXPECT_EQ(app.selected_category, "");
-  EXPECT_EQ(app.filtered_indices, (Indices{0, 1}));
+  EXPECT_EQ(app.catalogue.category(), "");
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{0, 1}));
   select_category(app, "Esportes");
-  EXPECT_EQ(app.filtered_indices, (Indices{0}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{0}));
   select_category(app, "ESPORTES");
-  EXPECT_EQ(app.filtered_indices, (Indices{1}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{1}));
   EXPECT_EQ(search("sportv"), (Indices{1}));
   EXPECT_EQ(search(""), (Indices{1}));
   select_category(app, "Ação");
@@ -87,29 +87,31 @@ TEST_F(FilterTest, TabsCategoriesAndSearchTogether) {
   select_category(app, "Não existe");
   EXPECT_EQ(search(""), (Indices{}));
   select_category(app, "");
-  EXPECT_EQ(app.filtered_indices.size(), 10u);
+  EXPECT_EQ(app.catalogue.filtered().size(), 10u);
 }
 
-// Lists built by other means than a load (tests of other parts do this) are filtered by a scan.
-TEST(Filter, ItemsAssembledByHand) {
+// A catalogue built from records goes through the same classification and index as a load, and
+// replacing a loaded list drops the old index with it.
+TEST(Filter, CatalogueBuiltFromRecords) {
   PlayerApp app;
-  const std::string names[] = {"Ação", "Zeta", "AÇÃO 2"};
-  app.items.push_back({names[0], "g", "Filmes", "u", MediaKind::Movie});
-  app.items.push_back({names[1], "g", "Geral", "u", MediaKind::Channel});
-  app.items.push_back({names[2], "g", "Filmes", "u", MediaKind::Movie});
+  load_playlist_records(app, {{"Ação", "Filmes", "u"}, {"Zeta", "Geral", "u"}, {"AÇÃO 2", "Filmes", "u"}});
+  EXPECT_EQ(app.catalogue.movie_count(), 2u);
   select_kind(app, MediaKind::Movie);
-  EXPECT_EQ(app.categories, (std::vector<CategoryCount>{{"Filmes", 2}}));
+  EXPECT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Filmes", 2}}));
   app.search_text = "ação";
   rebuild_filter(app);
-  EXPECT_EQ(app.filtered_indices, (Indices{0, 2}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{0, 2}));
 
   // Also when the list replaces a loaded one.
   load_playlist_text(app, "x.m3u", kList);
-  app.items = {MediaItem{names[1], "g", "Geral", "u", MediaKind::Channel}};
+  load_playlist_records(app, {{"Zeta", "Geral", "u"}});
   app.search_text = "zet";
   select_kind(app, MediaKind::Channel);
-  EXPECT_EQ(app.filtered_indices, (Indices{0}));
-  EXPECT_EQ(app.categories, (std::vector<CategoryCount>{{"Geral", 1}}));
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{0}));
+  EXPECT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Geral", 1}}));
+  app.search_text = "esp";  // in the replaced list only
+  rebuild_filter(app);
+  EXPECT_EQ(app.catalogue.filtered(), (Indices{}));
 }
 
 // The index and the plain scan give the same lists on a large varied list.
@@ -126,23 +128,18 @@ TEST(Filter, IndexAgreesWithAScan) {
   }
   PlayerApp indexed;
   load_playlist_text(indexed, "x.m3u", text);
-  PlayerApp scanned;
-  scanned.items = indexed.items;  // a copy of the list: no index
   const std::vector<std::string> queries = {"",     "a",        "ação",   "AÇÃO",       "the", "th",  "e s",
                                             "οδος", "οδοσ",     "ς",      "σ",          "i̇st", "東",  "🔥",
                                             " x ",  "esportes", "ΕΛΛΆΔΑ", "sporting a", "\n",  "xyz", "a a"};
   for (MediaKind kind : {MediaKind::Channel, MediaKind::Movie, MediaKind::Series}) {
     select_kind(indexed, kind);
-    select_kind(scanned, kind);
-    EXPECT_EQ(indexed.categories, scanned.categories);
+    EXPECT_EQ(indexed.catalogue.categories(), scan_categories(indexed.catalogue));
     for (const std::string category : {"", "Ação", "Esportes", "Premium | ESPORTES", "ação"}) {
       select_category(indexed, category);
-      select_category(scanned, category);
       for (const std::string& q : queries) {
-        indexed.search_text = scanned.search_text = q;
+        indexed.search_text = q;
         rebuild_filter(indexed);
-        rebuild_filter(scanned);
-        ASSERT_EQ(indexed.filtered_indices, scanned.filtered_indices)
+        ASSERT_EQ(indexed.catalogue.filtered(), scan_filter(indexed.catalogue, q))
             << static_cast<int>(kind) << " / " << category << " / " << q;
       }
     }

@@ -20,14 +20,16 @@ void require(bool ok) {
 }
 
 void check(const PlayerApp& app) {
-  require(app.channel_count + app.movie_count + app.series_count == app.items.size());
-  for (std::size_t k = 0; k < app.filtered_indices.size(); ++k) {
-    const std::uint32_t i = app.filtered_indices[k];
-    require(i < app.items.size());
-    require(app.items[i].kind == app.current_kind);
-    require(k == 0 || app.filtered_indices[k - 1] < i);
+  require(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count() ==
+          app.catalogue.items().size());
+  for (std::size_t k = 0; k < app.catalogue.filtered().size(); ++k) {
+    const std::uint32_t i = app.catalogue.filtered()[k];
+    require(i < app.catalogue.items().size());
+    require(app.catalogue.items()[i].kind == app.catalogue.kind());
+    require(k == 0 || app.catalogue.filtered()[k - 1] < i);
   }
-  for (std::size_t k = 1; k < app.categories.size(); ++k) require(app.categories[k - 1].text < app.categories[k].text);
+  for (std::size_t k = 1; k < app.catalogue.categories().size(); ++k)
+    require(app.catalogue.categories()[k - 1].text < app.catalogue.categories()[k].text);
 }
 
 }  // namespace
@@ -40,26 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       size % 3 == 0 ? std::nullopt : std::optional<std::string>(size % 3 == 1 ? "http://h.example/a/b.m3u8?t=1" : "");
   load_playlist_text(app, "fuzz.m3u", text, source);
   check(app);
-  if (app.items.empty()) return 0;  // not UTF-8
+  if (app.catalogue.items().empty()) return 0;  // not UTF-8
 
-  // The same items without the index, filtered by a plain scan.
-  PlayerApp plain;
-  plain.items = app.items;
+  // The index against a plain scan of the same items.
   const std::string query(text.substr(size / 2, 3));
   for (MediaKind kind : {MediaKind::Channel, MediaKind::Movie, MediaKind::Series}) {
     select_kind(app, kind);
-    select_kind(plain, kind);
     check(app);
-    require(app.categories == plain.categories);
+    require(app.catalogue.categories() == scan_categories(app.catalogue));
     for (int round = 0; round < 2; ++round) {
-      const std::string category = round == 0 || app.categories.empty() ? std::string() : app.categories[0].text;
+      const std::string category =
+          round == 0 || app.catalogue.categories().empty() ? std::string() : app.catalogue.categories()[0].text;
       select_category(app, category);
-      select_category(plain, category);
-      app.search_text = plain.search_text = query;
+      app.search_text = query;
       rebuild_filter(app);
-      rebuild_filter(plain);
       check(app);
-      require(app.filtered_indices == plain.filtered_indices);
+      require(app.catalogue.filtered() == scan_filter(app.catalogue, query));
     }
   }
   return 0;

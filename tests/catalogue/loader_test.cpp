@@ -27,7 +27,7 @@ struct Item {
 
 std::vector<Item> items_of(const PlayerApp& app) {
   std::vector<Item> out;
-  for (const MediaItem& m : app.items)
+  for (const MediaItem& m : app.catalogue.items())
     out.push_back({std::string(m.name), std::string(m.group), std::string(m.category), std::string(m.url), m.kind});
   return out;
 }
@@ -60,13 +60,13 @@ TEST_F(LoaderTest, WorkedExample) {
       "canal2.ts\n");
   EXPECT_EQ(items, (std::vector<Item>{{"Parte 2", "Filmes | Ação", "Ação", "video1.mp4", M},
                                       {"Canal Local", "Geral", "Geral", "canal2.ts", C}}));
-  EXPECT_EQ(app.channel_count, 1u);
-  EXPECT_EQ(app.movie_count, 1u);
-  EXPECT_EQ(app.series_count, 0u);
-  EXPECT_EQ(app.current_kind, C);
+  EXPECT_EQ(app.catalogue.channel_count(), 1u);
+  EXPECT_EQ(app.catalogue.movie_count(), 1u);
+  EXPECT_EQ(app.catalogue.series_count(), 0u);
+  EXPECT_EQ(app.catalogue.kind(), C);
   EXPECT_EQ(app.status_text, "Carregados 2 itens em 0 ms (lista.m3u)");
-  EXPECT_EQ(app.categories, (std::vector<CategoryCount>{{"Geral", 1}}));
-  EXPECT_EQ(app.filtered_indices, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Geral", 1}}));
+  EXPECT_EQ(app.catalogue.filtered(), (std::vector<std::uint32_t>{1}));
 }
 
 TEST_F(LoaderTest, LineRules) {
@@ -160,41 +160,41 @@ TEST_F(LoaderTest, SingleFileItem) {
   // With no file name ("." and ".." components) the fixed texts stand in.
   write_file(dir / "sub" / "x", "");
   load_playlist_file(app, dir / "sub" / "..");
-  ASSERT_EQ(app.items.size(), 0u);  // a folder cannot be read
+  ASSERT_EQ(app.catalogue.items().size(), 0u);  // a folder cannot be read
   PlayerApp other;
   other.now = app.now;
   load_playlist_text(other, dir / "sub" / "..", "");
-  ASSERT_EQ(other.items.size(), 1u);
-  EXPECT_EQ(other.items[0].name, "Vídeo");
+  ASSERT_EQ(other.catalogue.items().size(), 1u);
+  EXPECT_EQ(other.catalogue.items()[0].name, "Vídeo");
   EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
   load_playlist_text(other, dir / "sub" / ".", "");
-  EXPECT_EQ(other.items[0].name, "Reproduzir sub");
+  EXPECT_EQ(other.catalogue.items()[0].name, "Reproduzir sub");
 #ifndef _WIN32
   load_playlist_text(other, dir / "caf\xE9.m3u", "");  // not valid Unicode
-  EXPECT_EQ(other.items[0].name, "Vídeo");
-  EXPECT_EQ(other.items[0].url, platform::path_to_text(dir / "caf\xE9.m3u"));
+  EXPECT_EQ(other.catalogue.items()[0].name, "Vídeo");
+  EXPECT_EQ(other.catalogue.items()[0].url, platform::path_to_text(dir / "caf\xE9.m3u"));
   EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
 #endif
 }
 
 TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
   load("#EXTINF:-1 group-title=\"Filmes\",A\nu\n#EXTINF:-1 group-title=\"Filmes\",B\nv\n");
-  ASSERT_EQ(app.current_kind, M);
+  ASSERT_EQ(app.catalogue.kind(), M);
   app.search_text = "a";
   select_category(app, "Filmes");
 
   load("#EXTINF:-1,Caf\xE9\nu\n");  // Latin-1
   EXPECT_EQ(app.status_text, "Erro ao ler arquivo: stream did not contain valid UTF-8");
-  EXPECT_TRUE(app.items.empty() && app.filtered_indices.empty() && app.categories.empty());
-  EXPECT_EQ(app.channel_count + app.movie_count + app.series_count, 0u);
-  EXPECT_EQ(app.current_kind, M);
-  EXPECT_EQ(app.selected_category, "Filmes");
+  EXPECT_TRUE(app.catalogue.items().empty() && app.catalogue.filtered().empty() && app.catalogue.categories().empty());
+  EXPECT_EQ(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count(), 0u);
+  EXPECT_EQ(app.catalogue.kind(), M);
+  EXPECT_EQ(app.catalogue.category(), "Filmes");
   EXPECT_EQ(app.search_text, "a");
 
   load_playlist_file(app, dir / "nao-existe.m3u");
   EXPECT_EQ(app.status_text,
             "Erro ao ler arquivo: " + platform::os_error_description(2));  // ENOENT, ERROR_FILE_NOT_FOUND
-  EXPECT_TRUE(app.items.empty());
+  EXPECT_TRUE(app.catalogue.items().empty());
 #ifndef _WIN32
   load_playlist_file(app, dir.path());
   EXPECT_EQ(app.status_text, "Erro ao ler arquivo: Is a directory (os error 21)");
@@ -211,13 +211,13 @@ TEST_F(LoaderTest, TabChoiceAfterALoad) {
   const std::string series = "#EXTINF:-1 group-title=\"Séries\",B\nu\n";
   const std::string channels = "#EXTINF:-1,C\nu\n";
   load(movies + series);
-  EXPECT_EQ(app.current_kind, M);
+  EXPECT_EQ(app.catalogue.kind(), M);
   load(series);
-  EXPECT_EQ(app.current_kind, S);
+  EXPECT_EQ(app.catalogue.kind(), S);
   load(channels + movies);  // has channels: stays on the series tab, even though it is empty there
-  EXPECT_EQ(app.current_kind, S);
-  EXPECT_TRUE(app.filtered_indices.empty());
-  EXPECT_TRUE(app.categories.empty());
+  EXPECT_EQ(app.catalogue.kind(), S);
+  EXPECT_TRUE(app.catalogue.filtered().empty());
+  EXPECT_TRUE(app.catalogue.categories().empty());
 }
 
 TEST_F(LoaderTest, ALoadClearsTheCategoryAndKeepsTheSearch) {
@@ -227,9 +227,9 @@ TEST_F(LoaderTest, ALoadClearsTheCategoryAndKeepsTheSearch) {
   load(
       "#EXTINF:-1 group-title=\"Esportes\",Jogo\nu\n#EXTINF:-1 group-title=\"Notícias\",Jornal\nv\n"
       "#EXTINF:-1,Outro jornal\nw\n");
-  EXPECT_EQ(app.selected_category, "");
+  EXPECT_EQ(app.catalogue.category(), "");
   EXPECT_EQ(app.search_text, "  JOR ");
-  EXPECT_EQ(app.filtered_indices, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(app.catalogue.filtered(), (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(LoaderTest, StatusMeasuresTheLoadWithTheAppClock) {

@@ -20,6 +20,7 @@
 #include <cerrno>
 #endif
 
+#include "catalogue/loader.h"
 #include "playback/player.h"
 #include "support/test_support.h"
 
@@ -103,23 +104,14 @@ struct PlaybackTest : ::testing::Test {
     return install_player(behaviour, data_folder / "Orbe" / "bin");
   }
 
-  // A channel in group and category "Geral", its texts in the catalogue's storage as a load puts them.
+  // A channel in group and category "Geral", added to the catalogue through the catalogue's own
+  // build, as a load stores it. The status line stays as it was.
+  std::vector<PlaylistRecord> records;
   void add_item(std::string_view name, std::string_view url) {
-    const std::string_view group = "Geral";
-    auto block = std::make_unique<char[]>(name.size() + url.size() + group.size());
-    char* at = block.get();
-    auto put = [&](std::string_view text) {
-      std::memcpy(at, text.data(), text.size());
-      const std::string_view stored(at, text.size());
-      at += text.size();
-      return stored;
-    };
-    MediaItem item;
-    item.name = put(name);
-    item.url = put(url);
-    item.group = item.category = put(group);
-    app.catalogue_store.text.blocks.push_back(std::move(block));
-    app.items.push_back(item);
+    records.push_back({std::string(name), "Geral", std::string(url)});
+    const std::string status = app.status_text;
+    load_playlist_records(app, records);
+    app.status_text = status;
   }
 
   // A video host that is no system window: its id is what mpv is told, its visibility is the

@@ -127,7 +127,7 @@ TEST_F(X11HostTest, TheFrameCycleCreatesPlacesAndRevealsTheHost) {
   EXPECT_EQ(seen().map_state, IsUnmapped);
 
   // Enter plays the highlighted entry; mpv is told the host's id.
-  app.filtered_indices = {0};
+  ASSERT_EQ(app.catalogue.filtered(), (std::vector<std::uint32_t>{0}));
   app.selected_item = 0;
   driver.press(app, ImGuiKey_Enter);
   ASSERT_TRUE(app.player_process);

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/loader.h"
 #include "support/frame_driver.h"
 #include "support/test_support.h"
 
@@ -25,10 +27,11 @@ struct ShellTest : ::testing::Test {
 
   // Three listed channels at item indices 0, 2 and 3 (item 1 is filtered out).
   void list_three() {
-    static const std::array<std::string, 4> names{"Um", "Dois", "Tres", "Quatro"};
-    app.items.clear();
-    for (const auto& n : names) app.items.push_back(MediaItem{n, "Geral", "Geral", n, MediaKind::Channel});
-    app.filtered_indices = {0, 2, 3};
+    load_playlist_records(
+        app,
+        {{"Um", "Geral", "Um"}, {"Dois", "Outros", "Dois"}, {"Tres", "Geral", "Tres"}, {"Quatro", "Geral", "Quatro"}});
+    select_category(app, "Geral");
+    ASSERT_EQ(app.catalogue.filtered(), (std::vector<std::uint32_t>{0, 2, 3}));
   }
 };
 

@@ -100,8 +100,8 @@ TEST_F(CurlStandIn, AWebListIsProbedDownloadedRegisteredAndLoaded) {
   EXPECT_EQ(describe(load_registry()), describe(app.playlists));
   EXPECT_EQ(read_file(cached), kStandInBody);
   EXPECT_EQ(files_in(folders.cache()), 1u);  // no partial download left behind
-  ASSERT_EQ(app.items.size(), 1u);
-  EXPECT_EQ(app.items[0].name, "Canal Substituto");
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
+  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Substituto");
 
   // Two runs, the probe then the download; the address only ever on standard input.
   ASSERT_TRUE(std::filesystem::exists(run_file(2, ".args")));
@@ -149,7 +149,7 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   write_file(cached, old_list);
   add_or_update_playlist(app, "Antiga", cached, kAddress);
   const PlaylistEntry before = app.playlists.at(0);
-  ASSERT_EQ(app.items.size(), 1u);
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
 
   ScopedEnv act{kCurlActVariable, "fail-download"};
   start_playlist_job(app, RefreshJob{before.name, before.path, kAddress});
@@ -161,8 +161,8 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   EXPECT_EQ(files_in(folders.cache()), 1u);  // the half-written download is gone
   EXPECT_EQ(describe(app.playlists), describe({before}));
   EXPECT_EQ(describe(load_registry()), describe({before}));
-  ASSERT_EQ(app.items.size(), 1u);
-  EXPECT_EQ(app.items[0].name, "Canal Antigo");
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
+  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Antigo");
   EXPECT_TRUE(std::filesystem::exists(run_file(2, ".args")));
   EXPECT_FALSE(std::filesystem::exists(run_file(3, ".args")));
   for (int run = 1; run <= 2; ++run) {

@@ -74,8 +74,8 @@ TEST_F(Jobs, AWebListIsDownloadedRegisteredSelectedAndTheWindowClosed) {
   EXPECT_EQ(read_file(path), kList);
   EXPECT_EQ(describe(load_registry()), describe(app.playlists));
   // The downloaded file is what the catalogue now holds.
-  ASSERT_EQ(app.items.size(), 1u);
-  EXPECT_EQ(app.items[0].name, "Canal Um");
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
+  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Um");
   EXPECT_TRUE(app.status_text.starts_with("Carregados 1 itens")) << app.status_text;
 
   // The same address again is the same source: its entry is updated, not doubled.
@@ -124,7 +124,7 @@ TEST_F(Jobs, ARefreshRewritesTheStoredPathAndTheStoredName) {
   EXPECT_EQ(app.add_error, "erro mostrado na janela");  // a refresh leaves the window's error alone
   ASSERT_TRUE(finish());
   EXPECT_EQ(read_file(path), kNewList);
-  EXPECT_EQ(app.items.size(), 2u);  // reloaded from the refreshed file
+  EXPECT_EQ(app.catalogue.items().size(), 2u);  // reloaded from the refreshed file
   EXPECT_EQ(describe(app.playlists), "[Original] [" + platform::path_to_text(path) + "] [" + address + "]\n");
   EXPECT_FALSE(app.show_add_window);
   EXPECT_FALSE(std::filesystem::exists(folders.cache()) && !std::filesystem::is_empty(folders.cache()));

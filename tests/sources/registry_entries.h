@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/playlist_entry.h"
+#include "state/playlist_entry.h"
 
 namespace testing_support {
 

@@ -2,6 +2,8 @@
 // replacement) and the registry operations on the application state.
 #include "sources/registry.h"
 
+#include "catalogue/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -321,14 +323,14 @@ TEST_F(RegistryOperations, RemovingSelectsTheNextEntryOrTheNewLast) {
 
 TEST_F(RegistryOperations, RemovingTheOnlyEntryEmptiesEverything) {
   add("Um");
-  app.channel_count = 3;
-  app.categories.push_back({"Geral", 3});
+  load_playlist_records(app, {{"A", "Geral", "u"}, {"B", "Geral", "u"}, {"C", "Geral", "u"}});
+  ASSERT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Geral", 3}}));
   remove_playlist(app);
   EXPECT_TRUE(app.playlists.empty());
   EXPECT_FALSE(app.selected_playlist);
-  EXPECT_TRUE(app.items.empty());
-  EXPECT_TRUE(app.categories.empty());
-  EXPECT_EQ(app.channel_count + app.movie_count + app.series_count, 0u);
+  EXPECT_TRUE(app.catalogue.items().empty());
+  EXPECT_TRUE(app.catalogue.categories().empty());
+  EXPECT_EQ(app.catalogue.channel_count() + app.catalogue.movie_count() + app.catalogue.series_count(), 0u);
   EXPECT_EQ(app.status_text, "Nenhuma lista configurada.");
   EXPECT_EQ(read_file(folders.registry()), "");
 
@@ -341,18 +343,18 @@ TEST_F(RegistryOperations, SelectingLoadsTheEntrysFileFromDisk) {
   add("Dois");
   select_playlist(app, 0);
   EXPECT_EQ(app.selected_playlist, 0u);
-  ASSERT_EQ(app.items.size(), 1u);
-  EXPECT_EQ(app.items[0].name, "Um.m3u");
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
+  EXPECT_EQ(app.catalogue.items()[0].name, "Um.m3u");
 
   // Picking the selected entry again reads its file again.
   write_file(folders.root / "listas" / "Um.m3u",
              "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1/a\n#EXTINF:-1,B\nhttp://127.0.0.1/b\n");
   select_playlist(app, 0);
-  EXPECT_EQ(app.items.size(), 2u);
+  EXPECT_EQ(app.catalogue.items().size(), 2u);
 
   select_playlist(app, 2);  // out of range: nothing happens
   EXPECT_EQ(app.selected_playlist, 0u);
-  EXPECT_EQ(app.items.size(), 2u);
+  EXPECT_EQ(app.catalogue.items().size(), 2u);
 }
 
 }  // namespace

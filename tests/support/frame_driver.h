@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "imgui.h"
-#include "shell/app.h"
 #include "shell/frame.h"
+#include "state/app.h"
 #include "ui/item_hooks.h"
 
 class FrameDriver {

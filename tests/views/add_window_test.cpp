@@ -169,7 +169,7 @@ TEST_F(AddWindowTest, LocalListIsAddedAtOnceAndTheChosenFileIsUsedUp) {
   EXPECT_EQ(app.playlists[0].name, "Canais Abertos");
   EXPECT_EQ(app.playlists[0].path, file.string());
   EXPECT_FALSE(app.playlists[0].url);
-  EXPECT_EQ(app.items.size(), 5u);
+  EXPECT_EQ(app.catalogue.items().size(), 5u);
 
   // Reopened: the typed name is still there, the file is not.
   ASSERT_TRUE(click_in("##top_panel", "➕ Adicionar Lista"));
@@ -208,7 +208,7 @@ TEST_F(AddWindowTest, WebListTypedWithBlanksIsDownloadedTrimmedUnderTheDefaultNa
   ASSERT_EQ(app.playlists.size(), 1u);
   EXPECT_EQ(app.playlists[0].name, "Lista Web");
   EXPECT_EQ(app.playlists[0].url, server.url("/lista.m3u"));
-  EXPECT_EQ(app.items.size(), 5u);
+  EXPECT_EQ(app.catalogue.items().size(), 5u);
   EXPECT_FALSE(app.playlist_busy);
 }
 

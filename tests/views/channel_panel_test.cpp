@@ -93,15 +93,15 @@ TEST_F(ChannelPanelTest, TabsSelectTheirKindAndClearTheCategoryButTheCurrentTabD
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kPanel, "📁 Todas as Categorias (2)"));
   ASSERT_TRUE(click_in(kComboPopup, "Esportes (2)"));
-  ASSERT_EQ(app.selected_category, "Esportes");
+  ASSERT_EQ(app.catalogue.category(), "Esportes");
 
   ASSERT_TRUE(click_in(kPanel, "📺 Canais (3)"));  // already current
-  EXPECT_EQ(app.selected_category, "Esportes");
+  EXPECT_EQ(app.catalogue.category(), "Esportes");
   EXPECT_EQ(row_labels(), (std::vector<std::string>{"1. ESPN", "2. SporTV"}));
 
   ASSERT_TRUE(click_in(kPanel, "🎬 Filmes (1)"));
-  EXPECT_EQ(app.current_kind, MediaKind::Movie);
-  EXPECT_TRUE(app.selected_category.empty());
+  EXPECT_EQ(app.catalogue.kind(), MediaKind::Movie);
+  EXPECT_TRUE(app.catalogue.category().empty());
   EXPECT_TRUE(find_in(kPanel, "📁 Todas as Categorias (1)"));
   EXPECT_EQ(row_labels(), std::vector<std::string>{"1. O Resgate"});
   EXPECT_TRUE(find_in(kList, "Ação"));
@@ -114,22 +114,22 @@ TEST_F(ChannelPanelTest, CategoryComboListsCountsPicksAndGoesBackToAll) {
   EXPECT_EQ(labels_in(kComboPopup),
             (std::vector<std::string>{"🌟 Todas as Categorias", "Esportes (2)", "Notícias (1)"}));
   ASSERT_TRUE(click_in(kComboPopup, "Notícias (1)"));
-  EXPECT_EQ(app.selected_category, "Notícias");
+  EXPECT_EQ(app.catalogue.category(), "Notícias");
   EXPECT_TRUE(find_in(kPanel, "📁 Categoria: Notícias"));
   EXPECT_TRUE(find_in(kPanel, "Exibindo: 1 itens encontrados"));
   EXPECT_TRUE(labels_in(kComboPopup).empty()) << "a pick closes the popup";
 
   ASSERT_TRUE(click_in(kPanel, "📁 Categoria: Notícias"));
   ASSERT_TRUE(click_in(kComboPopup, "🌟 Todas as Categorias"));
-  EXPECT_TRUE(app.selected_category.empty());
+  EXPECT_TRUE(app.catalogue.category().empty());
   EXPECT_EQ(row_labels().size(), 3u);
 }
 
 TEST_F(ChannelPanelTest, CategoryPopupStopsAt200PointsWithManyCategories) {
-  views_test::HandCatalogue hand;
-  hand.fill(app, 10);
-  app.categories.clear();
-  for (int i = 0; i < 300; ++i) app.categories.push_back({"Categoria " + std::to_string(1000 + i), 1});
+  std::vector<PlaylistRecord> records;
+  for (int i = 0; i < 300; ++i)
+    records.push_back({"Canal", "Categoria " + std::to_string(1000 + i), "http://127.0.0.1:9/x"});
+  load_playlist_records(app, records);
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kPanel, "📁 Todas as Categorias (300)"));
   driver.frame(app);

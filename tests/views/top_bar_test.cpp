@@ -82,7 +82,7 @@ TEST_F(TopBarTest, PickingARowLoadsThatEntryEvenWhenItIsTheCurrentOne) {
   EXPECT_EQ(rows, (std::vector<std::string>{"Primeira", "Segunda"}));
   ASSERT_TRUE(click_in(kComboPopup, "Primeira"));
   EXPECT_EQ(app.selected_playlist, 0u);
-  EXPECT_EQ(app.items.size(), 5u);
+  EXPECT_EQ(app.catalogue.items().size(), 5u);
   EXPECT_TRUE(labels_in(kComboPopup).empty()) << "the popup closes after a pick";
 
   // Picking the current row again reads its file from disk again.
@@ -90,7 +90,7 @@ TEST_F(TopBarTest, PickingARowLoadsThatEntryEvenWhenItIsTheCurrentOne) {
   ASSERT_TRUE(click_in(kTop, "Primeira"));
   ASSERT_TRUE(click_in(kComboPopup, "Primeira"));
   EXPECT_EQ(app.selected_playlist, 0u);
-  EXPECT_EQ(app.items.size(), 1u);
+  EXPECT_EQ(app.catalogue.items().size(), 1u);
 }
 
 TEST_F(TopBarTest, LongRegistryPopupStopsAt200PointsAndScrolls) {
@@ -152,7 +152,7 @@ TEST_F(TopBarTest, RemovingTheOnlyEntryLeavesNothingSelected) {
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kTop, "🗑 Remover"));
   EXPECT_TRUE(app.playlists.empty());
-  EXPECT_TRUE(app.items.empty());
+  EXPECT_TRUE(app.catalogue.items().empty());
   EXPECT_EQ(app.status_text, "Nenhuma lista configurada.");
   EXPECT_TRUE(find_in(kTop, "Nenhuma"));
   for (const char* gone : {"🔄 Atualizar Lista", "✏ Renomear", "🗑 Remover"})
@@ -162,10 +162,10 @@ TEST_F(TopBarTest, RemovingTheOnlyEntryLeavesNothingSelected) {
 TEST_F(TopBarTest, RefreshRereadsALocalFile) {
   add_local("Local", kSmallPlaylist);
   driver.frames(app, 2);
-  ASSERT_EQ(app.items.size(), 5u);
+  ASSERT_EQ(app.catalogue.items().size(), 5u);
   write_playlist("Local.m3u", "#EXTM3U\n#EXTINF:-1,Só um\nhttp://127.0.0.1:9/s\n");
   ASSERT_TRUE(click_in(kTop, "🔄 Atualizar Lista"));
-  EXPECT_EQ(app.items.size(), 1u);
+  EXPECT_EQ(app.catalogue.items().size(), 1u);
   EXPECT_EQ(app.status_text, "Lista 'Local' recarregada do disco.");
   EXPECT_FALSE(app.playlist_busy);
 }
@@ -183,7 +183,7 @@ TEST_F(TopBarTest, RefreshDownloadsARemoteEntryAgainWithoutTouchingTheAddError) 
   EXPECT_EQ(app.add_error, "erro anterior");
   ASSERT_TRUE(frames_until([&] { return !app.playlist_busy; })) << "the job never ended";
   EXPECT_GE(server.requests(), 2) << "probe and download";
-  EXPECT_EQ(app.items.size(), 2u);
+  EXPECT_EQ(app.catalogue.items().size(), 2u);
   EXPECT_EQ(app.playlists.size(), 1u);
   EXPECT_NE(testing_support::read_file(cache).find("Dois"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/loader.h"
 #include "playback/player.h"
 #include "sources/registry.h"
 #include "support/frame_driver.h"
@@ -123,17 +124,12 @@ class ViewsTest : public ::testing::Test {
   }
 };
 
-// A catalogue made by hand: `count` items with the same name and category, all listed.
+// A catalogue built from records: `count` items with the same name and category, all listed.
 struct HandCatalogue {
   std::string name = "Canal";
   std::string category = "Geral";
   void fill(PlayerApp& app, std::size_t count) const {
-    clear_catalogue(app);
-    app.items.assign(count, MediaItem{name, category, category, "http://127.0.0.1:9/x", MediaKind::Channel});
-    app.filtered_indices.resize(count);
-    for (std::size_t i = 0; i < count; ++i) app.filtered_indices[i] = static_cast<std::uint32_t>(i);
-    app.channel_count = count;
-    app.categories = {CategoryCount{category, count}};
+    load_playlist_records(app, std::vector<PlaylistRecord>(count, {name, category, "http://127.0.0.1:9/x"}));
   }
 };
 

@@ -17,9 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/operations.h"
 #include "platform/folders.h"
-#include "shell/app.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -171,37 +170,37 @@ void string(JsonOut& out, std::string_view text) {
   if (b.size() >= (std::size_t{1} << 20)) flush(out);
 }
 
-void write_result(const PlayerApp& app, bool summary) {
+void write_result(const Catalogue& catalogue, const std::string& status, bool summary) {
   JsonOut out;
   out.buffer.reserve(std::size_t{2} << 20);
   raw(out, "{\"status\": ");
-  string(out, app.status_text);
+  string(out, status);
   raw(out, ", \"counts\": {\"channel\": ");
-  number(out, app.channel_count);
+  number(out, catalogue.channel_count());
   raw(out, ", \"movie\": ");
-  number(out, app.movie_count);
+  number(out, catalogue.movie_count());
   raw(out, ", \"series\": ");
-  number(out, app.series_count);
+  number(out, catalogue.series_count());
   raw(out, "}, \"kind\": \"");
-  raw(out, kind_text(app.current_kind));
+  raw(out, kind_text(catalogue.kind()));
   raw(out, "\", \"categories\": [");
-  for (std::size_t i = 0; i < app.categories.size(); ++i) {
+  for (std::size_t i = 0; i < catalogue.categories().size(); ++i) {
     raw(out, i ? ", [" : "[");
-    string(out, app.categories[i].text);
+    string(out, catalogue.categories()[i].text);
     raw(out, ", ");
-    number(out, app.categories[i].count);
+    number(out, catalogue.categories()[i].count);
     raw(out, "]");
   }
   raw(out, "]");
   if (!summary) {
     raw(out, ", \"filtered\": [");
-    for (std::size_t i = 0; i < app.filtered_indices.size(); ++i) {
+    for (std::size_t i = 0; i < catalogue.filtered().size(); ++i) {
       if (i) raw(out, ", ");
-      number(out, app.filtered_indices[i]);
+      number(out, catalogue.filtered()[i]);
     }
     raw(out, "], \"items\": [");
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
-      const MediaItem& item = app.items[i];
+    for (std::size_t i = 0; i < catalogue.items().size(); ++i) {
+      const MediaItem& item = catalogue.items()[i];
       raw(out, i ? ", {\"name\": " : "{\"name\": ");
       string(out, item.name);
       raw(out, ", \"group\": ");
@@ -243,18 +242,22 @@ int main(int argc, char** argv) {
   const auto options = parse_options(arguments(argc, argv));
   if (!options) return 2;
 
-  PlayerApp app;
-  load_playlist_file(app, platform::text_to_path(*options->file), options->source_url);
-  if (options->kind && *options->kind != app.current_kind) select_kind(app, *options->kind);
-  if (options->category) select_category(app, *options->category);
+  // The start state of the program: channel tab, no category, empty search.
+  Catalogue catalogue;
+  std::string search;
+  const ClockSource now = [] { return Clock::now(); };
+  const std::string status =
+      load_catalogue_file(catalogue, platform::text_to_path(*options->file), options->source_url, search, now);
+  if (options->kind && *options->kind != catalogue.kind()) select_kind(catalogue, *options->kind, search);
+  if (options->category) select_category(catalogue, *options->category, search);
   if (options->search) {
-    app.search_text = *options->search;
-    rebuild_filter(app);
+    search = *options->search;
+    rebuild_filter(catalogue, search);
   }
-  write_result(app, options->summary);
+  write_result(catalogue, status, options->summary);
 
   // Releasing a catalogue of a million entries takes longer than the process exit does.
   std::fflush(stdout);
-  const int status = std::ferror(stdout) ? 1 : 0;
-  std::_Exit(status);
+  const int exit_status = std::ferror(stdout) ? 1 : 0;
+  std::_Exit(exit_status);
 }

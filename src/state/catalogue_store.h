@@ -1,6 +1,6 @@
 #pragma once
-// Storage behind the texts of PlayerApp::items, plus the per-load search index.
-// Replaced as a whole together with the item list by every load.
+// Storage behind the texts of the catalogue's items, plus the per-load search index.
+// Part of Catalogue (state/catalogue.h): built by every load together with the item list.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-struct MediaItem;
 
 // Append-only text storage in large blocks; a text never moves once written, so views into it
 // stay valid until the store is dropped.
@@ -31,7 +29,7 @@ struct NameChunk {
 };
 
 struct KindIndex {
-  std::vector<std::uint32_t> items;            // indices into PlayerApp::items, ascending
+  std::vector<std::uint32_t> items;            // indices into the catalogue's items, ascending
   std::vector<NameChunk> chunks;               // their lower-cased names
   std::vector<std::uint32_t> name_ends;        // per item of the kind: end of its name in its chunk
   std::vector<std::uint32_t> category_counts;  // per category id: items of this kind
@@ -40,13 +38,9 @@ struct KindIndex {
 struct CatalogueStore {
   TextArena text;
 
-  // The search index, valid only for the exact item list it was built with (checked by
-  // the identity below before every use; a list built any other way is filtered by a plain scan).
+  // False when the list is too large for the index's 32-bit positions; the rebuilds then scan
+  // the items directly.
   bool indexed = false;
-  const MediaItem* indexed_items = nullptr;
-  std::size_t indexed_count = 0;
-  const char* indexed_first_name = nullptr;
-  const char* indexed_last_name = nullptr;
 
   std::array<KindIndex, 3> kinds;
   std::vector<std::uint32_t> item_category;     // category id of every item

@@ -1,5 +1,8 @@
 #pragma once
 // The one application-state record. Owned by the run loop and touched only on the GUI thread.
+// It sits below the catalogue, sources, playback and everything of the GUI: it holds their plain
+// records and includes no GUI, window or process header (platform/process.h is a plain record
+// header that pulls in no system header).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/catalogue_store.h"
-#include "catalogue/media.h"
 #include "platform/process.h"
-#include "playback/video_host.h"
-#include "sources/load_outcome.h"
-#include "sources/playlist_entry.h"
-
-using Clock = std::chrono::steady_clock;
+#include "state/catalogue.h"
+#include "state/clock.h"
+#include "state/load_outcome.h"
+#include "state/media.h"
+#include "state/playlist_entry.h"
+#include "state/video_host.h"
 
 enum class AddTab { M3uTab, XtreamTab };
 enum class M3uSourceKind { LocalFile, WebUrl };
-
-struct CategoryCount {
-  std::string text;
-  std::size_t count = 0;
-  friend bool operator==(const CategoryCount&, const CategoryCount&) = default;
-};
 
 struct PlayerApp {
   // ---- playlist sources
@@ -50,17 +46,10 @@ struct PlayerApp {
   std::optional<JobReceiver> job_receiver;
 
   // ---- catalogue
-  std::vector<MediaItem> items;
-  CatalogueStore catalogue_store;  // the texts behind `items`
-  std::vector<std::uint32_t> filtered_indices;
+  Catalogue catalogue;
   std::optional<std::size_t> selected_item;
+  // The search field's text; rebuild_filter applies it to the catalogue.
   std::string search_text;
-  std::string selected_category;
-  std::vector<CategoryCount> categories;
-  MediaKind current_kind = MediaKind::Channel;
-  std::size_t channel_count = 0;
-  std::size_t movie_count = 0;
-  std::size_t series_count = 0;
 
   // ---- status
   std::string status_text = "Nenhuma lista selecionada.";
@@ -82,7 +71,7 @@ struct PlayerApp {
   bool focus_search = false;
 
   // The monotonic clock every timing rule reads; tests replace it to step time by hand.
-  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  ClockSource now = [] { return Clock::now(); };
 
   PlayerApp() = default;
   PlayerApp(const PlayerApp&) = delete;
