@@ -2,6 +2,7 @@
 // Child processes: start, poll without blocking, wait, terminate.
 // Win32: CreateProcessW with CREATE_NO_WINDOW. POSIX: posix_spawn.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -67,6 +68,12 @@ void terminate_and_release(ChildProcess& process);
 
 // Releases the handles of a child that has been seen to end (poll/wait returned Exited).
 void release_process(ChildProcess& process);
+
+// Runs `on_exit` on a background thread once the child has ended (pidfd / a duplicated process
+// handle). The watch never reaps the child, so poll/wait stay the only ones to collect its exit
+// status, and the ChildProcess may be released at any time. False when the system cannot watch
+// it (an older kernel, no thread to be had): the end is then only seen by polling.
+bool watch_exit(const ChildProcess& process, std::function<void()> on_exit);
 
 struct CapturedRun {
   int exit_code = 0;   // as Exited::code

@@ -37,6 +37,7 @@
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_internal.h"
+#include "platform/background.h"
 #include "platform/file_dialog.h"
 #include "playback/player.h"
 #include "shell/assets.h"
@@ -176,8 +177,7 @@ int run_app() {
 
   std::unique_ptr<PlayerApp> app = create_app();
   glfwSetWindowContentScaleCallback(window, on_content_scale);
-  set_job_wake_hook([] { glfwPostEmptyEvent(); });
-  set_player_wake_hook([] { glfwPostEmptyEvent(); });
+  platform::set_wake_hook([] { glfwPostEmptyEvent(); });
 
   WindowedPlacement placement;
   FrameHost host;
@@ -242,8 +242,8 @@ int run_app() {
     reporter.after_frame(*app, facts);
   }
 
-  set_job_wake_hook(nullptr);
-  set_player_wake_hook(nullptr);
+  // From here on no background thread reaches GLFW.
+  platform::set_wake_hook(nullptr);
   shutdown(*app);
   app.reset();
   ImGui_ImplOpenGL3_Shutdown();

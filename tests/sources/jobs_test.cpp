@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "local_server.h"
+#include "platform/background.h"
 #include "platform/folders.h"
 #include "registry_entries.h"
 #include "sources/cache.h"
@@ -39,9 +40,9 @@ class Jobs : public ::testing::Test {
     server.put_file("lista.m3u", kList);
     server.put_file("nova.m3u", kNewList);
     g_wakes = 0;
-    set_job_wake_hook(&count_wake);
+    platform::set_wake_hook(&count_wake);
   }
-  void TearDown() override { set_job_wake_hook(nullptr); }
+  void TearDown() override { platform::set_wake_hook(nullptr); }
 
   // Polls as the frame cycle does, frame after frame, until the current job's outcome is applied.
   bool finish() {
