@@ -13,11 +13,11 @@
 #include "catalogue/bulk_memory.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/classify.h"
-#include "catalogue/file_reader.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
 #include "catalogue/search_index.h"
 #include "catalogue/unicode_text.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
 
 namespace {
@@ -326,7 +326,7 @@ void feed(Parse& p, std::string_view piece) {
 
 // The fixed items once the whole text has been seen.
 void finish(Parse& p) {
-  const std::optional<std::string> file_name = file_name_text(p.path);
+  const std::optional<std::string> file_name = platform::file_name_text(p.path);
   if (p.kind == TextKind::MediaPlaylist) {
     start_build(p.build, 0);
     add_item(p.build, file_name ? "Reproduzir " + *file_name : std::string("Vídeo HLS"), source_or_path(p),
@@ -364,7 +364,7 @@ void publish(PlayerApp& app, Parse& p, Clock::time_point started, Clock::duratio
   const Clock::duration elapsed = app.now() - started - reading;
   const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   app.status_text = "Carregados " + std::to_string(app.items.size()) + " itens em " + std::to_string(ms) + " ms (" +
-                    file_name_text(p.path).value_or("lista") + ")";
+                    platform::file_name_text(p.path).value_or("lista") + ")";
 }
 
 // The position just after the last line feed in [from, size), or npos.
@@ -380,8 +380,8 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
                         const std::optional<std::string>& source_url) {
   // Success and failure both drop the previous catalogue; dropping it first halves the peak.
   clear_catalogue(app);
-  PlaylistFile file;
-  if (auto error = open_file(path, file)) return fail(app, *error);
+  platform::PieceReader file;
+  if (auto error = platform::open_for_pieces(path, file)) return fail(app, *error);
 
   Parse p{path, source_url};
   start_build(p.build, file.size);
@@ -399,10 +399,10 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
     }
     std::size_t got = 0;
     const Clock::time_point before = app.now();
-    auto error = read_file_part(file, buffer.get() + carried, capacity - carried, got);
+    auto error = platform::read_piece(file, buffer.get() + carried, capacity - carried, got);
     reading += app.now() - before;
     if (error) {
-      close_file(file);
+      platform::close_pieces(file);
       return fail(app, *error);
     }
     if (got == 0) {
@@ -420,7 +420,7 @@ void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
     carried = filled - cut;
     std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
-  close_file(file);
+  platform::close_pieces(file);
   buffer.reset();
   if (p.invalid) return fail(app, kNotUtf8);
   finish(p);

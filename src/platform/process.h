@@ -83,6 +83,12 @@ struct CapturedRun {
 // Blocks; on failure to start, the system's description as for spawn_process.
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request);
 
+// The null device's name as a child program takes it in its arguments: "/dev/null" or "NUL".
+const char* null_device_name();
+
+// A program's file name as it is started by name: `name` itself, or `name` + ".exe" on Windows.
+std::string program_file_name(const std::string& name);
+
 // "<system message> (os error N)" for a system error code (errno or GetLastError).
 std::string os_error_description(int code);
 

@@ -159,6 +159,10 @@ std::string os_error_description(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
+const char* null_device_name() { return "/dev/null"; }
+
+std::string program_file_name(const std::string& name) { return name; }
+
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request) { return spawn(request, nullptr); }
 
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request) {

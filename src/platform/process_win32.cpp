@@ -224,6 +224,10 @@ std::string os_error_description(int code) {
 
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request) { return spawn(request, nullptr); }
 
+const char* null_device_name() { return "NUL"; }
+
+std::string program_file_name(const std::string& name) { return name + ".exe"; }
+
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request) {
   HANDLE reader = nullptr;
   auto started = spawn(request, &reader);
