@@ -5,8 +5,10 @@ a local file added through the real zenity dialog."""
 from __future__ import annotations
 
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -141,6 +143,50 @@ class ViewsEndToEnd(unittest.TestCase):
             st = s.wait_state(lambda st: not st["full_screen"] and st["window"] == [1120, 680],
                               what="second Escape leaves full screen")
             self.assertFalse(st["full_screen_window"])
+
+    def test_closing_the_window_while_a_download_stalls_ends_the_program(self):
+        # A server on 127.0.0.1 that accepts and never answers: curl, and the job's thread with it,
+        # stay inside the request for as long as the connection lasts.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(8)
+        held = []
+
+        def accept():
+            while True:
+                try:
+                    held.append(listener.accept()[0])
+                except OSError:
+                    return
+
+        threading.Thread(target=accept, daemon=True).start()
+
+        def close_all():
+            listener.close()
+            for connection in held:
+                connection.close()
+
+        self.addCleanup(close_all)
+        address = f"http://127.0.0.1:{listener.getsockname()[1]}/lista.m3u"
+
+        with Session(env=self.env) as s:
+            s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
+            click_label(s, "➕ Adicionar Lista")
+            click_label(s, "🌐 Apenas a URL Web")
+            click_label(s, "Ex: Minha Lista M3U")
+            type_into(s, "Parada")
+            s.wait_state(lambda st: st["add_name"] == "Parada", what="name typed")
+            click_label(s, "https://exemplo.com/lista.m3u8")
+            type_into(s, address)
+            s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+            click_label(s, "💾 Validar e Salvar URL")
+            deadline = time.monotonic() + 30
+            while not held and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(held, "curl never reached the server")
+            # The job is abandoned: the window closes and the program ends without waiting for it.
+            self.assertEqual(s.close_window_and_wait(), 0)
+            self.assertFalse(s.registry_path().exists())
 
     def pick_in_dialog(self, s: Session, path: Path):
         """Opens the desktop's file dialog from the add window and picks `path` by typing it into

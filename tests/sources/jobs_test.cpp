@@ -191,4 +191,26 @@ TEST_F(Jobs, StaysBusyWhileTheServerStalls) {
   EXPECT_TRUE(app.show_add_window);
 }
 
+TEST_F(Jobs, ShutdownDoesNotWaitForAJobBlockedInCurl) {
+  start_playlist_job(app, WebListJob{server.url("/stall"), "Parada"});
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& r : server.requests())
+      if (r.target == "/stall") return true;
+    return false;
+  }));
+  // What the window's shutdown does with a running job: the receiver is dropped and the wake hook
+  // removed. Both return while the job's thread is still inside curl.
+  app.job_receiver.reset();
+  platform::set_wake_hook(nullptr);
+  EXPECT_GE(platform::background_threads_running(), 1u);
+
+  // When curl gives up at last, the outcome goes nowhere and wakes nothing.
+  server.kill();
+  ASSERT_TRUE(wait_until([] { return platform::background_threads_running() == 0; }));
+  EXPECT_EQ(g_wakes.load(), 0);
+  poll_playlist_job(app);
+  EXPECT_TRUE(app.playlists.empty());
+  EXPECT_FALSE(app.add_error);
+}
+
 }  // namespace
