@@ -242,14 +242,24 @@ int run_app() {
     reporter.after_frame(*app, facts);
   }
 
-  // From here on no background thread reaches GLFW.
+  // From here on no background thread reaches GLFW: a job or watcher that ends later finds no
+  // hook, and its thread ends with the process.
   platform::set_wake_hook(nullptr);
   shutdown(*app);
   app.reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
+#ifdef _WIN32
+  // Windows destroys a process's windows as the process ends. Destroying the main window here
+  // would only add waiting: hiding a top-level window makes Wine wait for the window manager to
+  // confirm it (two seconds when there is none), long after the window has gone from the screen.
+  (void)window;
+#else
+  // Here the teardown is needed: it gives back what a full-screen window took from the X server
+  // (the screen saver's settings), and costs nothing.
   glfwDestroyWindow(window);
   glfwTerminate();
+#endif
   return 0;
 }
