@@ -9,11 +9,9 @@ With --wine the Windows build runs under Wine (WINEPREFIX as tools/windows.sh se
 the idle case is measured there (no mpv, no curl under Wine)."""
 
 import argparse
-import socket
 import statistics
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -21,24 +19,6 @@ here = Path(__file__).resolve()
 sys.path.insert(0, str(here.parents[2] / "tests" / "e2e"))
 sys.path.insert(0, str(here.parents[2] / "tests" / "wine_e2e"))
 import harness  # noqa: E402
-
-
-def silent_server():
-    """A port on 127.0.0.1 that accepts connections and never answers."""
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(16)
-    held = []
-
-    def accept():
-        while True:
-            try:
-                held.append(listener.accept()[0])
-            except OSError:
-                return
-
-    threading.Thread(target=accept, daemon=True).start()
-    return listener.getsockname()[1], held
 
 
 def close_and_time(s):
@@ -61,12 +41,12 @@ def idle(binary, command, state_file):
         s.close()
 
 
-def playing(binary, port):
+def playing(binary, server):
     s = harness.Session(start=False, binary=binary)
     s.__enter__()
     try:
         playlist = Path(tempfile.mkdtemp(dir=s.tmp)) / "lista.m3u"
-        playlist.write_text(f'#EXTM3U\n#EXTINF:-1 group-title="Testes",Canal\nhttp://127.0.0.1:{port}/x.m3u8\n',
+        playlist.write_text(f'#EXTM3U\n#EXTINF:-1 group-title="Testes",Canal\n{server.url("x.m3u8")}\n',
                             encoding="utf-8")
         s.registry_path().parent.mkdir(parents=True, exist_ok=True)
         s.registry_path().write_text(f"Teste|{playlist}\n", encoding="utf-8")
@@ -81,23 +61,18 @@ def playing(binary, port):
         s.close()
 
 
-def downloading(binary, port, held):
-    from test_views import click_label, type_into  # noqa: E402
+def downloading(binary, server):
+    from test_views import click_label, fill_web_list  # noqa: E402
     s = harness.Session(start=False, binary=binary, env={"ORBE_STATE_WIDGETS": "1"})
     s.__enter__()
     try:
         s.start()
         s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
-        before = len(held)
-        click_label(s, "➕ Adicionar Lista")
-        click_label(s, "🌐 Apenas a URL Web")
-        click_label(s, "Ex: Minha Lista M3U")
-        type_into(s, "Parada")
-        click_label(s, "https://exemplo.com/lista.m3u8")
-        type_into(s, f"http://127.0.0.1:{port}/lista.m3u")
+        before = len(server.connections)
+        fill_web_list(s, "Parada", server.url("lista.m3u"))
         click_label(s, "💾 Validar e Salvar URL")
         deadline = time.monotonic() + 30
-        while len(held) == before and time.monotonic() < deadline:
+        while len(server.connections) == before and time.monotonic() < deadline:
             time.sleep(0.05)
         return close_and_time(s)
     finally:
@@ -115,10 +90,10 @@ def main():
         from test_wine_gui import windows_path  # noqa: E402
         cases["idle (Wine)"] = lambda: idle(None, ["wine", args.wine], windows_path)
     else:
-        port, held = silent_server()
+        server = harness.SilentServer()
         cases["idle"] = lambda: idle(args.binary, None, None)
-        cases["mpv connecting"] = lambda: playing(args.binary, port)
-        cases["download stalled in curl"] = lambda: downloading(args.binary, port, held)
+        cases["mpv connecting"] = lambda: playing(args.binary, server)
+        cases["download stalled in curl"] = lambda: downloading(args.binary, server)
     for name, run in cases.items():
         times = []
         for _ in range(args.rounds):

@@ -5,15 +5,13 @@ a local file added through the real zenity dialog."""
 from __future__ import annotations
 
 import shutil
-import socket
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 from pathlib import Path
 
-from harness import HarnessError, LocalServer, Session
+from harness import HarnessError, LocalServer, Session, SilentServer
 
 CHANNELS = [("Canal Esportes", "Esportes"), ("Canal Notícias", "Notícias"), ("Canal Infantil", "Infantil"),
             ("Canal Música", "Música"), ("Canal Documentários", "Documentários"), ("Canal Culinária", "Culinária")]
@@ -63,6 +61,20 @@ def type_into(s: Session, text: str):
     s.xdotool("type", "--delay", "30", text)
 
 
+def fill_web_list(s: Session, name: str, address: str):
+    """Opens the add window on its web page and types the list's name and address (not saved)."""
+    click_label(s, "➕ Adicionar Lista")
+    s.wait_state(lambda st: st["show_add_window"], what="add window open")
+    click_label(s, "🌐 Apenas a URL Web")
+    s.wait_state(lambda st: "URL da Playlist M3U / M3U8:" in widgets(s), what="web address fields")
+    click_label(s, "Ex: Minha Lista M3U")
+    type_into(s, name)
+    s.wait_state(lambda st: st["add_name"] == name, what="name typed")
+    click_label(s, "https://exemplo.com/lista.m3u8")
+    type_into(s, address)
+    s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+
+
 class ViewsEndToEnd(unittest.TestCase):
     def setUp(self):
         self.tmp = Path(tempfile.mkdtemp(prefix="orbe-views-"))
@@ -84,16 +96,7 @@ class ViewsEndToEnd(unittest.TestCase):
 
         with Session(env=self.env) as s:
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
-            click_label(s, "➕ Adicionar Lista")
-            s.wait_state(lambda st: st["show_add_window"], what="add window open")
-            click_label(s, "🌐 Apenas a URL Web")
-            s.wait_state(lambda st: "URL da Playlist M3U / M3U8:" in widgets(s), what="web address fields")
-            click_label(s, "Ex: Minha Lista M3U")
-            type_into(s, "Lista de Teste")
-            s.wait_state(lambda st: st["add_name"] == "Lista de Teste", what="name typed")
-            click_label(s, "https://exemplo.com/lista.m3u8")
-            type_into(s, address)
-            s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+            fill_web_list(s, "Lista de Teste", address)
             s.screenshot("views-add-window-web")
             click_label(s, "💾 Validar e Salvar URL")
 
@@ -145,45 +148,16 @@ class ViewsEndToEnd(unittest.TestCase):
             self.assertFalse(st["full_screen_window"])
 
     def test_closing_the_window_while_a_download_stalls_ends_the_program(self):
-        # A server on 127.0.0.1 that accepts and never answers: curl, and the job's thread with it,
-        # stay inside the request for as long as the connection lasts.
-        listener = socket.socket()
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(8)
-        held = []
-
-        def accept():
-            while True:
-                try:
-                    held.append(listener.accept()[0])
-                except OSError:
-                    return
-
-        threading.Thread(target=accept, daemon=True).start()
-
-        def close_all():
-            listener.close()
-            for connection in held:
-                connection.close()
-
-        self.addCleanup(close_all)
-        address = f"http://127.0.0.1:{listener.getsockname()[1]}/lista.m3u"
-
+        server = SilentServer()  # curl, and the job's thread with it, stay inside the request
+        self.addCleanup(server.close)
         with Session(env=self.env) as s:
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
-            click_label(s, "➕ Adicionar Lista")
-            click_label(s, "🌐 Apenas a URL Web")
-            click_label(s, "Ex: Minha Lista M3U")
-            type_into(s, "Parada")
-            s.wait_state(lambda st: st["add_name"] == "Parada", what="name typed")
-            click_label(s, "https://exemplo.com/lista.m3u8")
-            type_into(s, address)
-            s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+            fill_web_list(s, "Parada", server.url("lista.m3u"))
             click_label(s, "💾 Validar e Salvar URL")
             deadline = time.monotonic() + 30
-            while not held and time.monotonic() < deadline:
+            while not server.connections and time.monotonic() < deadline:
                 time.sleep(0.05)
-            self.assertTrue(held, "curl never reached the server")
+            self.assertTrue(server.connections, "curl never reached the server")
             # The job is abandoned: the window closes and the program ends without waiting for it.
             self.assertEqual(s.close_window_and_wait(), 0)
             self.assertFalse(s.registry_path().exists())
