@@ -1,15 +1,6 @@
 #include "catalogue/bulk_memory.h"
 
-#include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kPage = 4096;
-}  // namespace
+#include "platform/memory.h"
 
 std::unique_ptr<char[]> allocate_bulk(std::size_t size) {
   std::unique_ptr<char[]> block(new char[size]);
@@ -17,13 +8,4 @@ std::unique_ptr<char[]> allocate_bulk(std::size_t size) {
   return block;
 }
 
-void advise_bulk([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size < 2 * kHugePage) return;
-  // madvise wants page-aligned bounds; the huge pages themselves fall on 2 MiB boundaries inside.
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
+void advise_bulk(void* data, std::size_t size) { platform::advise_huge_pages(data, size); }

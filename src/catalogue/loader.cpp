@@ -14,9 +14,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_access.h"
 #include "catalogue/classify.h"
-#include "catalogue/file_reader.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
+#include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "text/unicode_text.h"
 
@@ -326,7 +326,7 @@ void feed(Parse& p, std::string_view piece) {
 
 // The fixed items once the whole text has been seen.
 void finish(Parse& p) {
-  const std::optional<std::string> file_name = file_name_text(p.path);
+  const std::optional<std::string> file_name = platform::file_name_text(p.path);
   if (p.kind == TextKind::MediaPlaylist) {
     start_build(p.build, 0);
     add_item(p.build, file_name ? "Reproduzir " + *file_name : std::string("Vídeo HLS"), source_or_path(p),
@@ -375,7 +375,7 @@ void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::
   const Clock::duration elapsed = t.now() - started - reading;
   const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   t.status = "Carregados " + std::to_string(c.items().size()) + " itens em " + std::to_string(ms) + " ms (" +
-             file_name_text(path).value_or("lista") + ")";
+             platform::file_name_text(path).value_or("lista") + ")";
 }
 
 // The position just after the last line feed in [from, size), or npos.
@@ -388,8 +388,8 @@ std::size_t after_last_line_feed(const char* data, std::size_t from, std::size_t
 void load_file(Target& t, const std::filesystem::path& path, const std::optional<std::string>& source_url) {
   // Success and failure both drop the previous catalogue; dropping it first halves the peak.
   clear_catalogue(t.catalogue);
-  PlaylistFile file;
-  if (auto error = open_file(path, file)) return fail(t, *error);
+  platform::PieceReader file;
+  if (auto error = platform::open_for_pieces(path, file)) return fail(t, *error);
 
   Parse p{path, source_url};
   start_build(p.build, file.size);
@@ -407,10 +407,10 @@ void load_file(Target& t, const std::filesystem::path& path, const std::optional
     }
     std::size_t got = 0;
     const Clock::time_point before = t.now();
-    auto error = read_file_part(file, buffer.get() + carried, capacity - carried, got);
+    auto error = platform::read_piece(file, buffer.get() + carried, capacity - carried, got);
     reading += t.now() - before;
     if (error) {
-      close_file(file);
+      platform::close_pieces(file);
       return fail(t, *error);
     }
     if (got == 0) {
@@ -428,7 +428,7 @@ void load_file(Target& t, const std::filesystem::path& path, const std::optional
     carried = filled - cut;
     std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
-  close_file(file);
+  platform::close_pieces(file);
   buffer.reset();
   if (p.invalid) return fail(t, kNotUtf8);
   finish(p);

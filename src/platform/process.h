@@ -2,6 +2,7 @@
 // Child processes: start, poll without blocking, wait, terminate.
 // Win32: CreateProcessW with CREATE_NO_WINDOW. POSIX: posix_spawn.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -68,6 +69,12 @@ void terminate_and_release(ChildProcess& process);
 // Releases the handles of a child that has been seen to end (poll/wait returned Exited).
 void release_process(ChildProcess& process);
 
+// Runs `on_exit` on a background thread once the child has ended (pidfd / a duplicated process
+// handle). The watch never reaps the child, so poll/wait stay the only ones to collect its exit
+// status, and the ChildProcess may be released at any time. False when the system cannot watch
+// it (an older kernel, no thread to be had): the end is then only seen by polling.
+bool watch_exit(const ChildProcess& process, std::function<void()> on_exit);
+
 struct CapturedRun {
   int exit_code = 0;   // as Exited::code
   std::string output;  // everything the child wrote to its standard output
@@ -75,6 +82,12 @@ struct CapturedRun {
 // Runs a child to its end with its standard output captured (request.stdout_mode is not used).
 // Blocks; on failure to start, the system's description as for spawn_process.
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request);
+
+// The null device's name as a child program takes it in its arguments: "/dev/null" or "NUL".
+const char* null_device_name();
+
+// A program's file name as it is started by name: `name` itself, or `name` + ".exe" on Windows.
+std::string program_file_name(const std::string& name);
 
 // "<system message> (os error N)" for a system error code (errno or GetLastError).
 std::string os_error_description(int code);

@@ -1,9 +1,11 @@
 // Child processes on POSIX systems, with posix_spawn (vfork-like, so starting mpv from the GUI
 // thread or curl from a job thread costs little even in a large process).
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/background.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -37,7 +40,7 @@ void close_fd(int& fd) {
 // at all) never holds up the caller. SIGPIPE is blocked in that thread only: a child that exits
 // without reading turns the write into an EPIPE error instead of ending our process.
 void feed_stdin(int fd, std::string data) {
-  std::thread([fd, data = std::move(data)] {
+  const auto not_started = start_background([fd, data = std::move(data)] {
     sigset_t pipe_only;
     sigemptyset(&pipe_only);
     sigaddset(&pipe_only, SIGPIPE);
@@ -51,7 +54,9 @@ void feed_stdin(int fd, std::string data) {
     }
     ::close(fd);
     // A SIGPIPE raised above is pending for this thread only and goes away with it.
-  }).detach();
+  });
+  // Without a thread the child reads an empty input rather than waiting for ever.
+  if (not_started) ::close(fd);
 }
 
 // Everything posix_spawn needs, released in one place.
@@ -154,6 +159,10 @@ std::string os_error_description(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
+const char* null_device_name() { return "/dev/null"; }
+
+std::string program_file_name(const std::string& name) { return name; }
+
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request) { return spawn(request, nullptr); }
 
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request) {
@@ -210,7 +219,7 @@ void terminate_and_release(ChildProcess& process) {
   ::kill(pid, SIGTERM);
   // Reaped in the background so the frame never waits and no zombie is left behind. Until it is
   // reaped the pid cannot be reused, so the late SIGKILL can only reach this child.
-  std::thread([pid] {
+  start_background([pid] {
     const auto deadline = std::chrono::steady_clock::now() + kTerminateGrace;
     int status = 0;
     for (;;) {
@@ -222,9 +231,27 @@ void terminate_and_release(ChildProcess& process) {
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
 }
 
 void release_process(ChildProcess& process) { process.pid = -1; }
+
+bool watch_exit(const ChildProcess& process, std::function<void()> on_exit) {
+  if (process.pid <= 0) return false;
+  // A pidfd becomes readable when the process ends and does not reap it: the owner's
+  // waitpid(WNOHANG) stays the only one to collect the exit status.
+  // Called through syscall(): glibc 2.36's <sys/pidfd.h> cannot be used from C++.
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+  if (fd < 0) return false;  // an older kernel
+  const auto not_started = start_background([fd, on_exit = std::move(on_exit)] {
+    pollfd entry{fd, POLLIN, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    on_exit();
+  });
+  if (not_started) ::close(fd);
+  return !not_started;
+}
 
 }  // namespace platform

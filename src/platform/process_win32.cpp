@@ -5,9 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
+#include "platform/background.h"
 #include "platform/process.h"
 #include "platform/text_win32.h"
 
@@ -98,7 +98,7 @@ bool make_pipe(HANDLE& child_end, HANDLE& our_end, bool child_reads) {
 // Feeds the child's standard input from a thread of its own, so that a child that reads slowly
 // or not at all never holds up the caller; the write fails once the child has gone.
 void feed_stdin(HANDLE pipe, std::string data) {
-  std::thread([pipe, data = std::move(data)] {
+  const auto not_started = start_background([pipe, data = std::move(data)] {
     std::size_t done = 0;
     while (done < data.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 20));
@@ -107,7 +107,9 @@ void feed_stdin(HANDLE pipe, std::string data) {
       done += written;
     }
     CloseHandle(pipe);
-  }).detach();
+  });
+  // Without a thread the child reads an empty input rather than waiting for ever.
+  if (not_started) CloseHandle(pipe);
 }
 
 std::string last_error_description() { return os_error_description(static_cast<int>(GetLastError())); }
@@ -222,6 +224,10 @@ std::string os_error_description(int code) {
 
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request) { return spawn(request, nullptr); }
 
+const char* null_device_name() { return "NUL"; }
+
+std::string program_file_name(const std::string& name) { return name + ".exe"; }
+
 std::variant<CapturedRun, std::string> run_captured(const SpawnRequest& request) {
   HANDLE reader = nullptr;
   auto started = spawn(request, &reader);
@@ -275,6 +281,22 @@ void release_process(ChildProcess& process) {
   close_handle(h);
   process.process = nullptr;
   process.thread = nullptr;
+}
+
+bool watch_exit(const ChildProcess& process, std::function<void()> on_exit) {
+  // A handle of our own that the thread closes: the process handle itself is closed by whoever
+  // releases the child, at any time.
+  HANDLE own = nullptr;
+  if (process.process == nullptr || !DuplicateHandle(GetCurrentProcess(), static_cast<HANDLE>(process.process),
+                                                     GetCurrentProcess(), &own, SYNCHRONIZE, FALSE, 0))
+    return false;
+  const auto not_started = start_background([own, on_exit = std::move(on_exit)] {
+    WaitForSingleObject(own, INFINITE);
+    CloseHandle(own);
+    on_exit();
+  });
+  if (not_started) CloseHandle(own);
+  return !not_started;
 }
 
 }  // namespace platform

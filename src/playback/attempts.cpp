@@ -55,6 +55,7 @@ void monitor_player(PlayerApp& app) {
     // Any end counts as a failed attempt, a normal end of the stream included.
     platform::release_process(*app.player_process);
     app.player_process.reset();
+    forget_player_exit();
     set_video_visible(app, false);
     if (app.attempt >= kMaxAttempts) {
       give_up(app);

@@ -8,4 +8,7 @@ void set_video_visible(PlayerApp& app, bool visible);
 
 // Starts watching a newly started player: when it ends, the wake hook runs on a background thread.
 // The watch never reaps the process (the frame's poll does), so the poll stays the only waiter.
+// Only the latest watch can wake: starting another makes the earlier ones stale.
 void watch_player_exit(const platform::ChildProcess& process);
+// Makes the current watch stale: the player it watches is being let go.
+void forget_player_exit();

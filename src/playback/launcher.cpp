@@ -76,7 +76,9 @@ std::vector<std::string> player_arguments(std::string_view url, std::string_view
 void stop_player(PlayerApp& app) {
   std::optional<platform::ChildProcess> process = std::move(app.player_process);
   app.player_process.reset();
-  if (process) platform::terminate_and_release(*process);
+  if (!process) return;
+  forget_player_exit();
+  platform::terminate_and_release(*process);
 }
 
 void launch_player(PlayerApp& app, std::size_t index) {

@@ -41,7 +41,3 @@ void create_video_host(PlayerApp& app, const platform::NativeWindow& main_window
 void place_video_host(PlayerApp& app, const PointRect& content, float pixels_per_point);
 // Shutdown's second step: destroys the window, if any.
 void destroy_video_host(PlayerApp& app);
-
-// Called from a background thread when a player process ends, so that the frame loop can wake
-// and notice it at once rather than with the next input. Null (the default) for none.
-void set_player_wake_hook(void (*hook)());

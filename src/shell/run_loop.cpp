@@ -36,6 +36,7 @@
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
+#include "platform/background.h"
 #include "platform/file_dialog.h"
 #include "playback/player.h"
 #include "shell/frame.h"
@@ -176,8 +177,7 @@ int run_app() {
 
   std::unique_ptr<PlayerApp> app = create_app();
   glfwSetWindowContentScaleCallback(window, on_content_scale);
-  set_job_wake_hook([] { glfwPostEmptyEvent(); });
-  set_player_wake_hook([] { glfwPostEmptyEvent(); });
+  platform::set_wake_hook([] { glfwPostEmptyEvent(); });
 
   WindowedPlacement placement;
   FrameHost host;
@@ -242,14 +242,24 @@ int run_app() {
     reporter.after_frame(*app, facts);
   }
 
-  set_job_wake_hook(nullptr);
-  set_player_wake_hook(nullptr);
+  // From here on no background thread reaches GLFW: a job or watcher that ends later finds no
+  // hook, and its thread ends with the process.
+  platform::set_wake_hook(nullptr);
   shutdown(*app);
   app.reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
+#ifdef _WIN32
+  // Windows destroys a process's windows as the process ends. Destroying the main window here
+  // would only add waiting: hiding a top-level window makes Wine wait for the window manager to
+  // confirm it (two seconds when there is none), long after the window has gone from the screen.
+  (void)window;
+#else
+  // Here the teardown is needed: it gives back what a full-screen window took from the X server
+  // (the screen saver's settings), and costs nothing.
   glfwDestroyWindow(window);
   glfwTerminate();
+#endif
   return 0;
 }

@@ -57,22 +57,6 @@ std::string unique_suffix() {
 
 namespace {
 
-const char* null_device() {
-#ifdef _WIN32
-  return "NUL";
-#else
-  return "/dev/null";
-#endif
-}
-
-std::string curl_program() {
-#ifdef _WIN32
-  return "curl.exe";
-#else
-  return "curl";
-#endif
-}
-
 // Both runs keep the options of the classic command line in their order; the address, which used
 // to come last, is read from the config on standard input instead, so that it never shows in the
 // process list. Only http and https are allowed, also after a redirect. The probe prints nothing:
@@ -91,7 +75,7 @@ std::vector<std::string> probe_arguments(const std::filesystem::path& header_dum
           "--proto-redir",
           "=http,https",
           "-o",
-          null_device(),
+          platform::null_device_name(),
           "-D",
           platform::path_to_text(header_dump),
           "--config",
@@ -127,7 +111,7 @@ struct CurlNotStarted {
 // waits for it to end.
 std::variant<CurlExit, CurlNotStarted> run_curl(std::vector<std::string> args, const std::string& address) {
   platform::SpawnRequest request;
-  request.program = curl_program();
+  request.program = platform::program_file_name("curl");
   request.args = std::move(args);
   request.stdin_mode = platform::StdinMode::Data;
   request.stdin_data = url_config(address);

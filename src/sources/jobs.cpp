@@ -1,12 +1,10 @@
 #include "sources/jobs.h"
 
-#include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "platform/background.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "sources/cache.h"
@@ -21,8 +19,6 @@ struct JobChannel {
 };
 
 namespace {
-
-std::atomic<void (*)()> g_wake_hook{nullptr};
 
 LoadOutcome remote_list_job(const std::string& address, const std::string& name, const char* prefix,
                             const std::string& failure_prefix) {
@@ -56,7 +52,7 @@ void send(JobChannel& channel, LoadOutcome outcome) {
     std::lock_guard lock(channel.mutex);
     channel.outcome = std::move(outcome);
   }
-  if (auto* hook = g_wake_hook.load()) hook();
+  platform::wake_frame_loop();
 }
 
 }  // namespace
@@ -84,11 +80,9 @@ void start_playlist_job(PlayerApp& app, PlaylistJob job) {
   auto channel = std::make_shared<JobChannel>();
   // The earlier job, if any, runs on, but nothing will read its outcome.
   app.job_receiver = JobReceiver{channel};
-  try {
-    std::thread([channel, job = std::move(job)] { send(*channel, run_job(job)); }).detach();
-  } catch (const std::system_error& error) {
-    send(*channel, Failed{"Falha ao iniciar o download: " + platform::os_error_description(error.code().value())});
-  }
+  const auto not_started =
+      platform::start_background([channel, job = std::move(job)] { send(*channel, run_job(job)); });
+  if (not_started) send(*channel, Failed{"Falha ao iniciar o download: " + *not_started});
 }
 
 void poll_playlist_job(PlayerApp& app) {
@@ -110,5 +104,3 @@ void poll_playlist_job(PlayerApp& app) {
     app.add_error = std::move(std::get<Failed>(*outcome).message);
   }
 }
-
-void set_job_wake_hook(void (*hook)()) { g_wake_hook.store(hook); }

@@ -1,5 +1,5 @@
 #pragma once
-// Background playlist jobs: one detached thread per download, one LoadOutcome back.
+// Background playlist jobs: one background thread per download, one LoadOutcome back.
 #include <string>
 #include <variant>
 
@@ -29,7 +29,5 @@ LoadOutcome refresh_job(const RefreshJob& job);
 void start_playlist_job(PlayerApp& app, PlaylistJob job);
 // GUI thread, once per frame: applies the current job's outcome when it has arrived.
 void poll_playlist_job(PlayerApp& app);
-
-// Called from a job thread after its outcome was sent, so the frame loop wakes up to see it.
-// The run loop installs it (glfwPostEmptyEvent); empty by default.
-void set_job_wake_hook(void (*hook)());
+// A job's thread wakes the frame loop (platform::wake_frame_loop) once its outcome was sent, so
+// that the frame sees it.

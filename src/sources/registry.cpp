@@ -2,23 +2,17 @@
 #include "text/unicode_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "platform/clock.h"
 #include "platform/data_protection.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "sources/cache.h"
 #include "sources/text.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -180,13 +174,7 @@ FileRead read_whole_file(const std::filesystem::path& path, std::string& out) {
 }
 
 std::string timestamp_now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
+  const std::tm local = platform::local_time_now();
   char text[32] = {};
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;
@@ -207,32 +195,6 @@ bool set_aside_unreadable(const std::filesystem::path& path) {
     return !ec;
   }
   return false;
-}
-
-// Writes the bytes and pushes them to the disk before returning.
-bool write_durably(const std::filesystem::path& path, const std::string& bytes) {
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-#endif
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#ifdef _WIN32
-  ok = ok && _commit(_fileno(file)) == 0;
-#else
-  ok = ok && ::fsync(fileno(file)) == 0;
-#endif
-  return std::fclose(file) == 0 && ok;
-}
-
-void sync_folder([[maybe_unused]] const std::filesystem::path& folder) {
-#ifndef _WIN32
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-#endif
 }
 
 void load_entry(PlayerApp& app, std::size_t index) {
@@ -291,7 +253,7 @@ void save_registry(const std::vector<PlaylistEntry>& entries) {
   // A complete new file replaces the old one in one step: a crash leaves one or the other.
   const auto temp = path.parent_path() / platform::text_to_path(std::string(kFileName) + ".tmp-" + unique_suffix());
   std::error_code ec;
-  if (!write_durably(temp, text)) {
+  if (!platform::write_file_durably(temp, text)) {
     std::filesystem::remove(temp, ec);
     return;
   }
@@ -300,7 +262,7 @@ void save_registry(const std::vector<PlaylistEntry>& entries) {
     std::filesystem::remove(temp, ec);
     return;
   }
-  sync_folder(path.parent_path());
+  platform::sync_folder(path.parent_path());
 }
 
 void add_or_update_playlist(PlayerApp& app, std::string name, std::filesystem::path path,

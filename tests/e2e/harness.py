@@ -18,6 +18,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -60,6 +61,33 @@ class LocalServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class SilentServer:
+    """A port on 127.0.0.1 that accepts connections and never answers: a client (curl, mpv) stays
+    inside its request for as long as the connection lasts."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.connections = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                self.connections.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+    def url(self, path: str) -> str:
+        return f"http://127.0.0.1:{self.listener.getsockname()[1]}/{path}"
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
 
 
 class _XClientMessage(ctypes.Structure):

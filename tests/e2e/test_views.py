@@ -11,7 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import HarnessError, LocalServer, Session
+from harness import HarnessError, LocalServer, Session, SilentServer
 
 CHANNELS = [("Canal Esportes", "Esportes"), ("Canal Notícias", "Notícias"), ("Canal Infantil", "Infantil"),
             ("Canal Música", "Música"), ("Canal Documentários", "Documentários"), ("Canal Culinária", "Culinária")]
@@ -61,6 +61,20 @@ def type_into(s: Session, text: str):
     s.xdotool("type", "--delay", "30", text)
 
 
+def fill_web_list(s: Session, name: str, address: str):
+    """Opens the add window on its web page and types the list's name and address (not saved)."""
+    click_label(s, "➕ Adicionar Lista")
+    s.wait_state(lambda st: st["show_add_window"], what="add window open")
+    click_label(s, "🌐 Apenas a URL Web")
+    s.wait_state(lambda st: "URL da Playlist M3U / M3U8:" in widgets(s), what="web address fields")
+    click_label(s, "Ex: Minha Lista M3U")
+    type_into(s, name)
+    s.wait_state(lambda st: st["add_name"] == name, what="name typed")
+    click_label(s, "https://exemplo.com/lista.m3u8")
+    type_into(s, address)
+    s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+
+
 class ViewsEndToEnd(unittest.TestCase):
     def setUp(self):
         self.tmp = Path(tempfile.mkdtemp(prefix="orbe-views-"))
@@ -82,16 +96,7 @@ class ViewsEndToEnd(unittest.TestCase):
 
         with Session(env=self.env) as s:
             s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
-            click_label(s, "➕ Adicionar Lista")
-            s.wait_state(lambda st: st["show_add_window"], what="add window open")
-            click_label(s, "🌐 Apenas a URL Web")
-            s.wait_state(lambda st: "URL da Playlist M3U / M3U8:" in widgets(s), what="web address fields")
-            click_label(s, "Ex: Minha Lista M3U")
-            type_into(s, "Lista de Teste")
-            s.wait_state(lambda st: st["add_name"] == "Lista de Teste", what="name typed")
-            click_label(s, "https://exemplo.com/lista.m3u8")
-            type_into(s, address)
-            s.wait_state(lambda st: st["m3u_url"] == address, what="address typed")
+            fill_web_list(s, "Lista de Teste", address)
             s.screenshot("views-add-window-web")
             click_label(s, "💾 Validar e Salvar URL")
 
@@ -141,6 +146,21 @@ class ViewsEndToEnd(unittest.TestCase):
             st = s.wait_state(lambda st: not st["full_screen"] and st["window"] == [1120, 680],
                               what="second Escape leaves full screen")
             self.assertFalse(st["full_screen_window"])
+
+    def test_closing_the_window_while_a_download_stalls_ends_the_program(self):
+        server = SilentServer()  # curl, and the job's thread with it, stay inside the request
+        self.addCleanup(server.close)
+        with Session(env=self.env) as s:
+            s.wait_state(lambda st: st["window"] == [1120, 680], what="first frame")
+            fill_web_list(s, "Parada", server.url("lista.m3u"))
+            click_label(s, "💾 Validar e Salvar URL")
+            deadline = time.monotonic() + 30
+            while not server.connections and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(server.connections, "curl never reached the server")
+            # The job is abandoned: the window closes and the program ends without waiting for it.
+            self.assertEqual(s.close_window_and_wait(), 0)
+            self.assertFalse(s.registry_path().exists())
 
     def pick_in_dialog(self, s: Session, path: Path):
         """Opens the desktop's file dialog from the add window and picks `path` by typing it into

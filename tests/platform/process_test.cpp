@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/background.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "probe.h"
@@ -239,10 +240,9 @@ TEST(Process, ChildThatNeverReadsItsInputDoesNotHoldUpOrEndTheCaller) {
     EXPECT_EQ(wait_ok(child), 3);
     platform::release_process(child);
   }
-  // The feeding threads now meet a closed pipe; give them the chance to do so before the test
-  // ends, so a broken-pipe signal would end this process here.
-  for (int i = 0; i < 40; ++i) probe::sleep_briefly();
-  SUCCEED();
+  // The feeding threads meet a closed pipe; once they have all ended, a broken-pipe signal would
+  // have ended this process here.
+  EXPECT_TRUE(probe::eventually([] { return platform::background_threads_running() == 0; }));
 }
 
 TEST(Process, OutputCanBeThrownAwayOrCaptured) {

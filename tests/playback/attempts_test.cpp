@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/background.h"
 #include "platform/process.h"
 #include "playback_fixture.h"
 
@@ -215,17 +216,55 @@ TEST_F(AttemptsTest, AnEndedPlayerWakesTheFrameLoopAndTheMonitorStillSeesIt) {
   // does so must leave the exit status to the monitor.
   install_player("live 0.2 exit 0");
   wakes = 0;
-  set_player_wake_hook([] { ++wakes; });
+  platform::set_wake_hook([] { ++wakes; });
   play_item(app, 0);
   advance(std::chrono::milliseconds(2500));
   monitor_player(app);
   ASSERT_EQ(app.status_text, "▶ Reproduzindo: Canal 1");
   EXPECT_TRUE(eventually([] { return wakes.load() == 1; }));
-  set_player_wake_hook(nullptr);
+  platform::set_wake_hook(nullptr);
   monitor_player(app);  // the one frame the wake brings
   EXPECT_FALSE(app.player_error) << *app.player_error;
   EXPECT_EQ(app.attempt, 2u);
   EXPECT_EQ(app.status_text, connecting("Canal 1", 2));
+}
+
+TEST_F(AttemptsTest, AnEarlierPlayersEndWakesNothingAndLeavesTheNextAttemptAlone) {
+  // The first player is replaced while it runs; it ends after the second has started, and its
+  // watcher, still waiting, sees that end. Only the second player's own end may wake the frame.
+  install_player("live 3 exit 0");
+  play_item(app, 0);
+  const long first = process_id(*app.player_process);
+  // Everything from earlier tests has finished: from here on, every thread is one of this test.
+  ASSERT_TRUE(eventually([] { return platform::background_threads_running() == 1; }));
+  wakes = 0;
+  platform::set_wake_hook([] { ++wakes; });
+
+  play_item(app, 1);  // the first player is terminated, the second started
+  ASSERT_TRUE(eventually([&] { return !process_exists(first); }));
+  // Once the second player has ended by itself, every watcher and reaper has finished.
+  ASSERT_TRUE(eventually([] { return platform::background_threads_running() == 0; }));
+  platform::set_wake_hook(nullptr);
+  EXPECT_EQ(wakes.load(), 1);
+
+  // The monitor sees the second player's end as the end of attempt 1 of "Canal 2".
+  EXPECT_EQ(app.attempt, 1u);
+  monitor_player(app);
+  EXPECT_EQ(app.attempt, 2u);
+  EXPECT_EQ(app.status_text, connecting("Canal 2", 2));
+}
+
+TEST_F(AttemptsTest, AStoppedPlayerWakesNothing) {
+  install_player("forever");
+  play_item(app, 0);
+  ASSERT_TRUE(eventually([] { return platform::background_threads_running() == 1; }));
+  wakes = 0;
+  platform::set_wake_hook([] { ++wakes; });
+  const long pid = process_id(*app.player_process);
+  stop_player(app);
+  ASSERT_TRUE(eventually([&] { return !process_exists(pid) && platform::background_threads_running() == 0; }));
+  platform::set_wake_hook(nullptr);
+  EXPECT_EQ(wakes.load(), 0);
 }
 
 #ifndef _WIN32

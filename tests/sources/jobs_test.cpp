@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "local_server.h"
+#include "platform/background.h"
 #include "platform/folders.h"
 #include "registry_entries.h"
 #include "sources/cache.h"
@@ -39,9 +40,9 @@ class Jobs : public ::testing::Test {
     server.put_file("lista.m3u", kList);
     server.put_file("nova.m3u", kNewList);
     g_wakes = 0;
-    set_job_wake_hook(&count_wake);
+    platform::set_wake_hook(&count_wake);
   }
-  void TearDown() override { set_job_wake_hook(nullptr); }
+  void TearDown() override { platform::set_wake_hook(nullptr); }
 
   // Polls as the frame cycle does, frame after frame, until the current job's outcome is applied.
   bool finish() {
@@ -188,6 +189,28 @@ TEST_F(Jobs, StaysBusyWhileTheServerStalls) {
   EXPECT_EQ(app.add_error, kProbeFailedMessage);
   EXPECT_FALSE(app.playlist_busy);
   EXPECT_TRUE(app.show_add_window);
+}
+
+TEST_F(Jobs, ShutdownDoesNotWaitForAJobBlockedInCurl) {
+  start_playlist_job(app, WebListJob{server.url("/stall"), "Parada"});
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& r : server.requests())
+      if (r.target == "/stall") return true;
+    return false;
+  }));
+  // What the window's shutdown does with a running job: the receiver is dropped and the wake hook
+  // removed. Both return while the job's thread is still inside curl.
+  app.job_receiver.reset();
+  platform::set_wake_hook(nullptr);
+  EXPECT_GE(platform::background_threads_running(), 1u);
+
+  // When curl gives up at last, the outcome goes nowhere and wakes nothing.
+  server.kill();
+  ASSERT_TRUE(wait_until([] { return platform::background_threads_running() == 0; }));
+  EXPECT_EQ(g_wakes.load(), 0);
+  poll_playlist_job(app);
+  EXPECT_TRUE(app.playlists.empty());
+  EXPECT_FALSE(app.add_error);
 }
 
 }  // namespace

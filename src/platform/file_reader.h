@@ -1,13 +1,15 @@
 #pragma once
-// Reading a playlist file in pieces, with the system's own error texts, and the file name
-// shown in messages.
+// Reading a file in pieces (a playlist is read this way), with the system's own error texts, and
+// a file's name as text for messages. POSIX: open/read. Win32: CreateFileW/ReadFile.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-struct PlaylistFile {
+namespace platform {
+
+struct PieceReader {
 #ifdef _WIN32
   void* handle = nullptr;  // HANDLE
 #else
@@ -18,14 +20,16 @@ struct PlaylistFile {
 
 // Opens the file for reading (by its wide path on Windows). On failure, the system's
 // description: "<message> (os error N)".
-std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file);
+std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file);
 
 // Reads up to `size` bytes into `buffer`; stores the count (0 at the end of the file). On
 // failure, the system's description.
-std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count);
+std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count);
 
-void close_file(PlaylistFile& file);
+void close_pieces(PieceReader& file);
 
 // The last component of the path as text, when there is one and it is valid Unicode: not for a
 // path that ends in "..", or that is only a root or a drive.
 std::optional<std::string> file_name_text(const std::filesystem::path& path);
+
+}  // namespace platform

@@ -4,31 +4,33 @@
 
 #include <cerrno>
 
-#include "catalogue/file_reader.h"
+#include "platform/file_reader.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
 
-std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file) {
+namespace platform {
+
+std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platform::os_error_description(errno);
+  if (fd < 0) return os_error_description(errno);
   struct stat info {};
   file.fd = fd;
   file.size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   return std::nullopt;
 }
 
-std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count) {
+std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count) {
   for (;;) {
     const ssize_t got = ::read(file.fd, buffer, size);
     if (got >= 0) {
       count = static_cast<std::size_t>(got);
       return std::nullopt;
     }
-    if (errno != EINTR) return platform::os_error_description(errno);
+    if (errno != EINTR) return os_error_description(errno);
   }
 }
 
-void close_file(PlaylistFile& file) {
+void close_pieces(PieceReader& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
 }
@@ -41,6 +43,8 @@ std::optional<std::string> file_name_text(const std::filesystem::path& path) {
     last = part;
   }
   if (last.empty() || last == "..") return std::nullopt;
-  if (!platform::is_valid_utf8(last.native())) return std::nullopt;
+  if (!is_valid_utf8(last.native())) return std::nullopt;
   return last.native();
 }
+
+}  // namespace platform

@@ -1,20 +1,22 @@
 #include <windows.h>
 
-#include "catalogue/file_reader.h"
+#include "platform/file_reader.h"
 #include "platform/process.h"
 #include "platform/text_win32.h"
 
-std::optional<std::string> open_file(const std::filesystem::path& path, PlaylistFile& file) {
+namespace platform {
+
+std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return platform::os_error_description(static_cast<int>(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) return os_error_description(static_cast<int>(GetLastError()));
   LARGE_INTEGER size{};
   file.handle = h;
   file.size = GetFileSizeEx(h, &size) && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
   return std::nullopt;
 }
 
-std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std::size_t size, std::size_t& count) {
+std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count) {
   const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD got = 0;
   if (!ReadFile(static_cast<HANDLE>(file.handle), buffer, want, &got, nullptr)) {
@@ -23,13 +25,13 @@ std::optional<std::string> read_file_part(PlaylistFile& file, char* buffer, std:
       count = 0;
       return std::nullopt;
     }
-    return platform::os_error_description(static_cast<int>(error));
+    return os_error_description(static_cast<int>(error));
   }
   count = got;
   return std::nullopt;
 }
 
-void close_file(PlaylistFile& file) {
+void close_pieces(PieceReader& file) {
   if (file.handle != nullptr) CloseHandle(static_cast<HANDLE>(file.handle));
   file.handle = nullptr;
 }
@@ -41,5 +43,7 @@ std::optional<std::string> file_name_text(const std::filesystem::path& path) {
     last = part;
   }
   if (last.empty() || last == L"..") return std::nullopt;
-  return platform::wide_to_utf8_strict(last.native());
+  return wide_to_utf8_strict(last.native());
 }
+
+}  // namespace platform

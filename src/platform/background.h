@@ -1,0 +1,32 @@
+#pragma once
+// Background work: every thread of the program is started here, and here lives the one hook
+// that wakes the frame loop (frames are drawn on demand, so work that ends in the background
+// must say so).
+//
+// Threads started here are never joined: a job blocked in a download or a watcher waiting for a
+// child must never hold up the window or the program's end. Whatever they touch they own (or
+// share through a shared_ptr), and they reach the frame only through wake_frame_loop().
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Runs `work` on a thread of its own. On failure to start one, nothing runs and the system's
+// description is returned: "<message> (os error N)".
+std::optional<std::string> start_background(std::function<void()> work);
+
+// How many threads started here have not finished their work yet (for tests and diagnostics:
+// the program itself never waits for them).
+std::size_t background_threads_running();
+
+// Installs the hook that wakes the frame loop (glfwPostEmptyEvent), or none with nullptr. Once
+// set_wake_hook returns, the hook it replaced is not running and will not be called again, so the
+// caller may tear down what the old hook uses.
+void set_wake_hook(void (*hook)());
+
+// Any thread: runs the wake hook, if one is installed.
+void wake_frame_loop();
+
+}  // namespace platform
