@@ -16,8 +16,9 @@ std::string playing_name(const PlayerApp& app) {
 void give_up(PlayerApp& app) {
   const std::string name = playing_name(app);
   app.player_error = "Não foi possível conectar ao canal '" + name +
-                     "'.\n\nFalha após 3 tentativas.\nO link expirou ou o servidor está offline.";
-  app.status_text = "❌ Erro: Falha de conexão em '" + name + "' após 3 tentativas.";
+                     "'.\n\nFalha após " + std::to_string(kMaxAttempts) +
+                     " tentativas.\nO link expirou ou o servidor está offline.";
+  app.status_text = "❌ Erro: Falha de conexão em '" + name + "' após " + std::to_string(kMaxAttempts) + " tentativas.";
 }
 
 }  // namespace

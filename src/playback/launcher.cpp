@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "playback/internal.h"
 #include "playback/player.h"
+#include "state/user_agent.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::vector<std::string> player_arguments(std::string_view url, std::string_view
       format_title(name),
       "--hwdec=auto",
       "--no-border",
-      "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)",
+      std::string("--user-agent=") + kUserAgent,
       "--network-timeout=6",
       window_id ? "--wid=" + std::to_string(*window_id) : std::string("--force-window=immediate"),
       // Keys always reach our window (F11, Escape, Tab, Ctrl+F), also with the pointer over the
@@ -87,7 +88,8 @@ void launch_player(PlayerApp& app, std::size_t index) {
   const MediaItem& item = app.catalogue.items()[index];
 
   app.status_text =
-      "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) + " de 3)...";
+      "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) + " de " +
+      std::to_string(kMaxAttempts) + ")...";
   app.play_started_at = app.now();
 
   std::optional<std::int64_t> window_id;

@@ -10,6 +10,9 @@
 // Three attempts per choice; an attempt alive for more than 2.0 s counts as connected.
 inline constexpr std::uint32_t kMaxAttempts = 3;
 inline constexpr float kConnectedAfterSeconds = 2.0f;
+// Frames are drawn continuously for this long after a launch, so the connecting spinner turns and
+// the video is revealed on time without input.
+inline constexpr float kConnectingFramesSeconds = 2.5f;
 
 // Ends the running player, then starts mpv for items[index] with the current `attempt`.
 void launch_player(PlayerApp& app, std::size_t index);

@@ -130,7 +130,7 @@ void update(PlayerApp& app, FrameHost& host) {
 
   // 6. Top panel.
   if (!app.full_screen) {
-    layout.begin_top("##top_panel", Margins{8, 8, 8, 8}, 20);
+    layout.begin_top("##top_panel", kTopBarMargins, kStripMinHeight);
     top_bar(app, host, requests);
     layout.end();
     if (requests.picked_playlist && *requests.picked_playlist < app.playlists.size())
@@ -139,14 +139,14 @@ void update(PlayerApp& app, FrameHost& host) {
 
   // 7. Status line.
   if (!app.full_screen) {
-    layout.begin_bottom("##status_panel", Margins{6, 6, 6, 6}, 20);
+    layout.begin_bottom("##status_panel", kStatusLineMargins, kStripMinHeight);
     label(app.status_text, 12.0f, rgb(160, 160, 160));
     layout.end();
   }
 
   // 8. Channel panel.
   if (!app.full_screen || app.panel_shown) {
-    layout.begin_left("##channel_panel", Margins{8, 8, 2, 2}, SidePanelLimits{390, 300, 540});
+    layout.begin_left("##channel_panel", kChannelPanelMargins, kChannelPanelWidths);
     if (app.full_screen) full_screen_header(app);
     channel_panel(app, requests);
     layout.end();
@@ -155,7 +155,7 @@ void update(PlayerApp& app, FrameHost& host) {
   }
 
   // 9. Central area.
-  layout.begin_central("##central_panel", Margins{8, 8, 8, 8});
+  layout.begin_central("##central_panel", kCentralMargins);
   central_area(app, requests, layout.content_min(), layout.content_max());
   layout.end();
   if (requests.retry_request) play_item(app, *requests.retry_request);
@@ -195,7 +195,7 @@ void update(PlayerApp& app, FrameHost& host) {
   bool connecting = false;
   if (app.player_process && app.play_started_at) {
     const std::chrono::duration<float> age = app.now() - *app.play_started_at;
-    connecting = age.count() <= 2.5f;
+    connecting = age.count() <= kConnectingFramesSeconds;
   }
   host.redraw_requested = connecting || app.playlist_busy;
 }

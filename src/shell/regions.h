@@ -5,14 +5,22 @@
 #include "imgui.h"
 
 struct Margins {
-  float left = 8, right = 8, top = 8, bottom = 8;  // points
+  float left = 0, right = 0, top = 0, bottom = 0;  // points
 };
 
 struct SidePanelLimits {
-  float default_width = 390;  // points
-  float min_width = 300;
-  float max_width = 540;
+  float default_width = 0;  // points
+  float min_width = 0;
+  float max_width = 0;
 };
+
+// The regions of the main window.
+inline constexpr Margins kTopBarMargins{8, 8, 8, 8};
+inline constexpr Margins kStatusLineMargins{6, 6, 6, 6};
+inline constexpr Margins kChannelPanelMargins{8, 8, 2, 2};
+inline constexpr Margins kCentralMargins{8, 8, 8, 8};
+inline constexpr float kStripMinHeight = 20;  // points, the top bar and the status line
+inline constexpr SidePanelLimits kChannelPanelWidths{390, 300, 540};
 
 class RegionLayout {
  public:

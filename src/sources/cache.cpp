@@ -8,10 +8,10 @@
 
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "state/user_agent.h"
 
 namespace {
 
-constexpr const char* kUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64)";
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
