@@ -4,12 +4,12 @@
 #ifdef _WIN32
 #include <windows.h>
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  run_app();
+  orbe::run_app();
   return 0;
 }
 #else
 int main() {
-  run_app();
+  orbe::run_app();
   return 0;
 }
 #endif

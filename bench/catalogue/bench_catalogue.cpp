@@ -17,6 +17,8 @@
 #include "catalogue/catalogue.h"
 #include "state/app.h"
 
+using namespace orbe;
+
 namespace {
 
 using Ms = std::chrono::duration<double, std::milli>;

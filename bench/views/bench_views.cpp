@@ -20,6 +20,8 @@
 #include "support/frame_driver.h"
 #include "ui/imgui_access.h"
 
+using namespace orbe;
+
 namespace {
 
 double thread_cpu_ms() {

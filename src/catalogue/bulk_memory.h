@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <memory>
 
+namespace orbe {
+
 // An uninitialised block of `size` bytes (nothing is touched, so untouched pages stay free).
 std::unique_ptr<char[]> allocate_bulk(std::size_t size);
 
 // Marks fresh, untouched memory of at least a few megabytes as huge-page backed where possible.
 void advise_bulk(void* data, std::size_t size);
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include "catalogue/catalogue_access.h"
 #include "text/unicode_text.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -159,3 +161,5 @@ void select_category(PlayerApp& app, std::string category) {
   select_category(app.catalogue, std::move(category), app.search_text);
 }
 void clear_catalogue(PlayerApp& app) { clear_catalogue(app.catalogue); }
+
+}  // namespace orbe

@@ -11,6 +11,8 @@
 #include "catalogue/operations.h"
 #include "state/app.h"
 
+namespace orbe {
+
 // Reads the file, replaces the catalogue and reports in status_text. `source_url` is the address
 // the file was downloaded from, when it was (HLS items then play from that address).
 void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
@@ -28,3 +30,5 @@ void select_category(PlayerApp& app, std::string category);
 
 // Empties items, the derived lists and the three counts, as a failed load does.
 void clear_catalogue(PlayerApp& app);
+
+}  // namespace orbe

@@ -2,6 +2,8 @@
 // The one way to write a Catalogue: used by the catalogue's own functions only.
 #include "state/catalogue.h"
 
+namespace orbe {
+
 struct CatalogueAccess {
   static std::vector<MediaItem>& items(Catalogue& c) { return c.items_; }
   static CatalogueStore& store(Catalogue& c) { return c.store_; }
@@ -14,3 +16,5 @@ struct CatalogueAccess {
   static std::size_t& movie_count(Catalogue& c) { return c.movie_count_; }
   static std::size_t& series_count(Catalogue& c) { return c.series_count_; }
 };
+
+}  // namespace orbe

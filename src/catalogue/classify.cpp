@@ -7,6 +7,8 @@
 #include "catalogue/catalogue.h"
 #include "text/unicode_text.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr std::string_view kGeneral = "Geral";
@@ -44,3 +46,5 @@ std::pair<MediaKind, std::string> classify_group(std::string_view group) {
   const GroupClass c = classify_group_view(group);
   return {c.kind, std::string(c.category)};
 }
+
+}  // namespace orbe

@@ -4,6 +4,8 @@
 
 #include "state/media.h"
 
+namespace orbe {
+
 struct GroupClass {
   MediaKind kind = MediaKind::Channel;
   // A part of the group title given, or the fixed text "Geral" (static storage).
@@ -11,3 +13,5 @@ struct GroupClass {
 };
 
 GroupClass classify_group_view(std::string_view group);
+
+}  // namespace orbe

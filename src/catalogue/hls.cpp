@@ -4,6 +4,8 @@
 
 #include "platform/folders.h"
 
+namespace orbe {
+
 namespace {
 
 // The attribute value after `key` up to the next comma (or the end of the line); nothing when
@@ -190,3 +192,5 @@ std::string variant_address(std::string_view line, const std::filesystem::path& 
   if (variant.is_absolute()) return std::string(line);
   return platform::path_to_text(playlist.parent_path() / variant);
 }
+
+}  // namespace orbe

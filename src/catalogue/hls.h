@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 // "Qualidade 1920x1080 (5000 kbps)" and its shorter forms, from an "#EXT-X-STREAM-INF:" line.
 std::string quality_label(std::string_view stream_inf_line);
 
@@ -19,3 +21,5 @@ std::string resolve_reference(std::string_view base, std::string_view reference)
 // the playlist file's folder.
 std::string variant_address(std::string_view line, const std::filesystem::path& playlist,
                             const std::optional<std::string>& source_url);
+
+}  // namespace orbe

@@ -20,6 +20,8 @@
 #include "platform/folders.h"
 #include "text/unicode_text.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr std::string_view kGeneral = "Geral";
@@ -486,3 +488,5 @@ void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& re
   Target t{app.catalogue, app.search_text, app.now, app.status_text};
   load_records(t, records, path);
 }
+
+}  // namespace orbe

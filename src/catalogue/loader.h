@@ -12,6 +12,8 @@
 
 #include "state/app.h"
 
+namespace orbe {
+
 void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
                         const std::optional<std::string>& source_url = std::nullopt);
 
@@ -27,3 +29,5 @@ struct PlaylistRecord {
 // empty; `path` names the list in the status text.
 void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& records,
                            const std::filesystem::path& path = "lista.m3u");
+
+}  // namespace orbe

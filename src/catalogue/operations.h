@@ -12,6 +12,8 @@
 #include "state/catalogue.h"
 #include "state/clock.h"
 
+namespace orbe {
+
 // Reads the file and replaces the catalogue, filtered with `search_text`; returns the status line
 // that tells the outcome. `source_url` is the address the file was downloaded from, when it was
 // (HLS items then play from that address).
@@ -33,3 +35,5 @@ std::vector<std::uint32_t> scan_filter(const Catalogue& catalogue, std::string_v
 // Empties items, the derived lists and the three counts, as a failed load does; the current kind
 // and category stay.
 void clear_catalogue(Catalogue& catalogue);
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 #define ORBE_SCAN_X86 1
 #endif
 
+namespace orbe {
+
 namespace {
 
 constexpr std::string_view kMarker = "#EXT-X-";
@@ -309,3 +311,5 @@ PieceScan scan_piece_with(ScanLevel level, std::string_view piece, PieceMarks& m
 }
 
 PieceScan scan_piece(std::string_view piece, PieceMarks& marks) { return scan_piece_with(best_level(), piece, marks); }
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orbe {
+
 struct PieceScan {
   bool valid_utf8 = true;
   bool media_marker = false;                              // "#EXT-X-TARGETDURATION" or "#EXT-X-PLAYLIST-TYPE" occurs
@@ -41,3 +43,5 @@ inline std::size_t next_mark(const std::vector<std::uint64_t>& bits, std::size_t
   const std::size_t at = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(word));
   return at < to ? at : to;
 }
+
+}  // namespace orbe

@@ -10,6 +10,8 @@
 
 #include "platform/process.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -51,3 +53,5 @@ void wake_frame_loop() {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace orbe {
+
 namespace platform {
 
 // Runs `work` on a thread of its own. On failure to start one, nothing runs and the system's
@@ -30,3 +32,5 @@ void set_wake_hook(void (*hook)());
 void wake_frame_loop();
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+namespace orbe {
+
 namespace platform {
 
 std::tm local_time_now() {
@@ -10,3 +12,5 @@ std::tm local_time_now() {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orbe {
+
 namespace platform {
 
 // Text that begins every protected field written on this platform; says which scheme wrote it.
@@ -25,3 +27,5 @@ std::optional<std::vector<std::uint8_t>> unprotect_bytes(const std::vector<std::
                                                          const std::filesystem::path& key_folder);
 
 }  // namespace platform
+
+}  // namespace orbe

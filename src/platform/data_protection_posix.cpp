@@ -13,6 +13,8 @@
 
 #include "platform/data_protection.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -142,3 +144,5 @@ std::optional<std::vector<std::uint8_t>> unprotect_bytes(const std::vector<std::
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 
 #include "platform/data_protection.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -52,3 +54,5 @@ std::optional<std::vector<std::uint8_t>> unprotect_bytes(const std::vector<std::
 }
 
 }  // namespace platform
+
+}  // namespace orbe

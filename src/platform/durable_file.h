@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace orbe {
+
 namespace platform {
 
 // Creates (or truncates) the file, writes the bytes and pushes them to the disk. False when any
@@ -17,3 +19,5 @@ bool write_file_durably(const std::filesystem::path& path, const std::string& by
 void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace platform
+
+}  // namespace orbe

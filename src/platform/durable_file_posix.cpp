@@ -5,6 +5,8 @@
 
 #include "platform/durable_file.h"
 
+namespace orbe {
+
 namespace platform {
 
 bool write_file_durably(const std::filesystem::path& path, const std::string& bytes) {
@@ -23,3 +25,5 @@ void sync_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -4,6 +4,8 @@
 
 #include "platform/durable_file.h"
 
+namespace orbe {
+
 namespace platform {
 
 bool write_file_durably(const std::filesystem::path& path, const std::string& bytes) {
@@ -17,3 +19,5 @@ bool write_file_durably(const std::filesystem::path& path, const std::string& by
 void sync_folder(const std::filesystem::path&) {}
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+namespace orbe {
+
 namespace platform {
 
 struct FileFilter {
@@ -24,3 +26,5 @@ using FileDialogResult = std::variant<FilePicked, FileDialogCancelled, FileDialo
 FileDialogResult open_file_dialog(const FileFilter& filter);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -78,3 +80,5 @@ FileDialogResult open_file_dialog(const FileFilter& filter) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

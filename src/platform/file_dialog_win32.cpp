@@ -12,6 +12,8 @@
 
 #include "platform/text_win32.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -102,3 +104,5 @@ FileDialogResult open_file_dialog(const FileFilter& filter) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

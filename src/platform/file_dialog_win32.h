@@ -4,6 +4,8 @@
 
 #include "platform/file_dialog.h"
 
+namespace orbe {
+
 namespace platform {
 
 // IFileOpenDialog; nothing when it cannot be created or shown. COM must be initialised.
@@ -13,3 +15,5 @@ std::optional<FileDialogResult> open_item_dialog(const FileFilter& filter);
 std::optional<FileDialogResult> open_classic_dialog(const FileFilter& filter);
 
 }  // namespace platform
+
+}  // namespace orbe

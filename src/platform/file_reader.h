@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace orbe {
+
 namespace platform {
 
 struct PieceReader {
@@ -33,3 +35,5 @@ void close_pieces(PieceReader& file);
 std::optional<std::string> file_name_text(const std::filesystem::path& path);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include "platform/process.h"
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace platform {
 
 std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file) {
@@ -48,3 +50,5 @@ std::optional<std::string> file_name_text(const std::filesystem::path& path) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

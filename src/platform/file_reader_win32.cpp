@@ -4,6 +4,8 @@
 #include "platform/process.h"
 #include "platform/text_win32.h"
 
+namespace orbe {
+
 namespace platform {
 
 std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file) {
@@ -47,3 +49,5 @@ std::optional<std::string> file_name_text(const std::filesystem::path& path) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace orbe {
+
 namespace platform {
 
 // An environment variable's value, or nothing when it is absent, empty or not valid Unicode.
@@ -34,3 +36,5 @@ std::optional<std::string> path_to_unicode_text(const std::filesystem::path& pat
 std::filesystem::path text_to_path(std::string_view text);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -5,6 +5,8 @@
 #include "platform/folders.h"
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -55,3 +57,5 @@ std::optional<std::string> path_to_unicode_text(const std::filesystem::path& pat
 std::filesystem::path text_to_path(std::string_view text) { return std::filesystem::path(std::string(text)); }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -11,6 +11,8 @@
 #include "platform/folders.h"
 #include "platform/text_win32.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -65,3 +67,5 @@ std::optional<std::string> path_to_unicode_text(const std::filesystem::path& pat
 std::filesystem::path text_to_path(std::string_view text) { return std::filesystem::path(utf8_to_wide(text)); }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace orbe {
+
 namespace platform {
 namespace {
 [[maybe_unused]] constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -24,3 +26,5 @@ void advise_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace orbe {
+
 namespace platform {
 
 enum class NativeWindowKind { Absent, Win32, X11 };
@@ -33,3 +35,5 @@ void destroy_child_window(const ChildWindow& window);
 std::int64_t child_window_id(const ChildWindow& window);
 
 }  // namespace platform
+
+}  // namespace orbe

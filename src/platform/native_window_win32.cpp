@@ -3,6 +3,8 @@
 
 #include "platform/native_window.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -49,3 +51,5 @@ std::int64_t child_window_id(const ChildWindow& window) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -5,6 +5,8 @@
 
 #include "platform/native_window.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -67,3 +69,5 @@ void destroy_child_window(const ChildWindow& window) {
 std::int64_t child_window_id(const ChildWindow& window) { return static_cast<std::int64_t>(window.handle); }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+namespace orbe {
+
 namespace platform {
 
 struct ChildProcess {
@@ -93,3 +95,5 @@ std::string program_file_name(const std::string& name);
 std::string os_error_description(int code);
 
 }  // namespace platform
+
+}  // namespace orbe

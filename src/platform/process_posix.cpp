@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -255,3 +257,5 @@ bool watch_exit(const ChildProcess& process, std::function<void()> on_exit) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

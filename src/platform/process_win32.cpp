@@ -11,6 +11,8 @@
 #include "platform/process.h"
 #include "platform/text_win32.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -300,3 +302,5 @@ bool watch_exit(const ChildProcess& process, std::function<void()> on_exit) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

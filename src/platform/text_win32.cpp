@@ -4,6 +4,8 @@
 
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -64,3 +66,5 @@ std::optional<std::string> wide_to_utf8_strict(std::wstring_view text) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

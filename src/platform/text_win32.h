@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 namespace platform {
 
 // Ill-formed UTF-8 becomes U+FFFD.
@@ -16,3 +18,5 @@ std::string wide_to_utf8(std::wstring_view text);
 std::optional<std::string> wide_to_utf8_strict(std::wstring_view text);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace platform {
 
 bool is_valid_utf8(std::string_view text) {
@@ -45,3 +47,5 @@ std::string repair_utf8(std::string_view text) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 namespace platform {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -67,3 +69,5 @@ std::string repair_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace platform
+
+}  // namespace orbe

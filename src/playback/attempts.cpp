@@ -5,6 +5,8 @@
 #include "playback/internal.h"
 #include "playback/player.h"
 
+namespace orbe {
+
 namespace {
 
 std::string playing_name(const PlayerApp& app) {
@@ -15,9 +17,8 @@ std::string playing_name(const PlayerApp& app) {
 
 void give_up(PlayerApp& app) {
   const std::string name = playing_name(app);
-  app.player_error = "Não foi possível conectar ao canal '" + name +
-                     "'.\n\nFalha após " + std::to_string(kMaxAttempts) +
-                     " tentativas.\nO link expirou ou o servidor está offline.";
+  app.player_error = "Não foi possível conectar ao canal '" + name + "'.\n\nFalha após " +
+                     std::to_string(kMaxAttempts) + " tentativas.\nO link expirou ou o servidor está offline.";
   app.status_text = "❌ Erro: Falha de conexão em '" + name + "' após " + std::to_string(kMaxAttempts) + " tentativas.";
 }
 
@@ -74,3 +75,5 @@ void monitor_player(PlayerApp& app) {
   if (app.playing_item && *app.playing_item < app.catalogue.items().size())
     app.status_text = "▶ Reproduzindo: " + std::string(app.catalogue.items()[*app.playing_item].name);
 }
+
+}  // namespace orbe

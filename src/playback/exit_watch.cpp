@@ -11,6 +11,8 @@
 #include "platform/background.h"
 #include "playback/internal.h"
 
+namespace orbe {
+
 namespace {
 
 std::mutex g_mutex;
@@ -37,3 +39,5 @@ void forget_player_exit() {
   std::lock_guard lock(g_mutex);
   ++g_generation;
 }
+
+}  // namespace orbe

@@ -3,6 +3,8 @@
 #include "platform/process.h"
 #include "state/app.h"
 
+namespace orbe {
+
 // Shows or hides the video host, when there is one; a window already in that state is left alone.
 void set_video_visible(PlayerApp& app, bool visible);
 
@@ -12,3 +14,5 @@ void set_video_visible(PlayerApp& app, bool visible);
 void watch_player_exit(const platform::ChildProcess& process);
 // Makes the current watch stale: the player it watches is being let go.
 void forget_player_exit();
+
+}  // namespace orbe

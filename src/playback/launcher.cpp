@@ -11,6 +11,8 @@
 #include "playback/player.h"
 #include "state/user_agent.h"
 
+namespace orbe {
+
 namespace {
 
 #ifdef _WIN32
@@ -87,9 +89,8 @@ void launch_player(PlayerApp& app, std::size_t index) {
   if (index >= app.catalogue.items().size()) return;
   const MediaItem& item = app.catalogue.items()[index];
 
-  app.status_text =
-      "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) + " de " +
-      std::to_string(kMaxAttempts) + ")...";
+  app.status_text = "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) +
+                    " de " + std::to_string(kMaxAttempts) + ")...";
   app.play_started_at = app.now();
 
   std::optional<std::int64_t> window_id;
@@ -122,3 +123,5 @@ void launch_player(PlayerApp& app, std::size_t index) {
   app.player_process = std::get<platform::ChildProcess>(started);
   watch_player_exit(*app.player_process);
 }
+
+}  // namespace orbe

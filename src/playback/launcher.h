@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orbe {
+
 // The folders the player executable is looked for in.
 struct PlayerSearch {
   std::optional<std::filesystem::path> program_folder;     // the folder of our own executable
@@ -27,3 +29,5 @@ std::string find_player(const PlayerSearch& search);
 // The arguments after the program name. `window_id` is the video host's handle, when there is one.
 std::vector<std::string> player_arguments(std::string_view url, std::string_view name,
                                           std::optional<std::int64_t> window_id);
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include "platform/native_window.h"
 #include "state/app.h"
 
+namespace orbe {
+
 // Three attempts per choice; an attempt alive for more than 2.0 s counts as connected.
 inline constexpr std::uint32_t kMaxAttempts = 3;
 inline constexpr float kConnectedAfterSeconds = 2.0f;
@@ -44,3 +46,5 @@ void create_video_host(PlayerApp& app, const platform::NativeWindow& main_window
 void place_video_host(PlayerApp& app, const PointRect& content, float pixels_per_point);
 // Shutdown's second step: destroys the window, if any.
 void destroy_video_host(PlayerApp& app);
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 #include "playback/internal.h"
 #include "playback/player.h"
 
+namespace orbe {
+
 namespace {
 
 std::int32_t to_pixels(float value) {
@@ -61,3 +63,5 @@ void destroy_video_host(PlayerApp& app) {
   app.video_host.reset();
   if (host) platform::destroy_child_window(host->window);
 }
+
+}  // namespace orbe

@@ -5,6 +5,8 @@
 #include "sources/registry.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 std::unique_ptr<PlayerApp> create_app() {
   apply_visual_style();
   auto app = std::make_unique<PlayerApp>();
@@ -24,3 +26,5 @@ void shutdown(PlayerApp& app) {
   // A running job is abandoned: dropping the receiver makes its outcome go nowhere.
   app.job_receiver.reset();
 }
+
+}  // namespace orbe

@@ -13,6 +13,8 @@
 #include "views/full_screen.h"
 #include "views/views.h"
 
+namespace orbe {
+
 namespace {
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
@@ -199,3 +201,5 @@ void update(PlayerApp& app, FrameHost& host) {
   }
   host.redraw_requested = connecting || app.playlist_busy;
 }
+
+}  // namespace orbe

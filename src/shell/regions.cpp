@@ -6,6 +6,8 @@
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr ImGuiWindowFlags kPanelFlags =
@@ -129,3 +131,5 @@ void RegionLayout::end() {
   ImGui::End();
   current_ = Kind::None;
 }
+
+}  // namespace orbe

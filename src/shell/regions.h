@@ -4,6 +4,8 @@
 // in the order its begin_ call comes, each taking its strip from the space still free.
 #include "imgui.h"
 
+namespace orbe {
+
 struct Margins {
   float left = 0, right = 0, top = 0, bottom = 0;  // points
 };
@@ -50,3 +52,5 @@ class RegionLayout {
   Kind current_ = Kind::None;
   SidePanelLimits limits_{};
 };
+
+}  // namespace orbe

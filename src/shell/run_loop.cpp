@@ -47,6 +47,8 @@
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr int kWidth = 1120;
@@ -263,3 +265,5 @@ int run_app() {
 #endif
   return 0;
 }
+
+}  // namespace orbe

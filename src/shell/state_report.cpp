@@ -6,6 +6,8 @@
 #include "imgui.h"
 #include "platform/folders.h"
 
+namespace orbe {
+
 namespace {
 
 void json_string(std::string& out, std::string_view text) {
@@ -150,3 +152,5 @@ void StateReporter::after_frame(const PlayerApp& app, const WindowFacts& window)
   std::ofstream out(platform::text_to_path(path_), std::ios::app | std::ios::binary);
   out << line << '\n';
 }
+
+}  // namespace orbe

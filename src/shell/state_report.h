@@ -7,6 +7,8 @@
 #include "state/app.h"
 #include "ui/item_hooks.h"
 
+namespace orbe {
+
 struct WindowFacts {
   int width = 0;  // the window's size in pixels
   int height = 0;
@@ -32,3 +34,5 @@ class StateReporter {
   bool widgets_ = false;
   ItemRecorder recorder_;
 };
+
+}  // namespace orbe

@@ -10,8 +10,9 @@
 #include "platform/process.h"
 #include "state/user_agent.h"
 
-namespace {
+namespace orbe {
 
+namespace {
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
@@ -273,3 +274,5 @@ FetchResult fetch_playlist(const std::string& address, const std::filesystem::pa
   }
   return Fetched{};
 }
+
+}  // namespace orbe

@@ -10,6 +10,8 @@
 
 #include "state/load_outcome.h"
 
+namespace orbe {
+
 // SipHash-1-3 with both keys zero over the bytes.
 std::uint64_t siphash13(std::string_view bytes);
 
@@ -46,3 +48,5 @@ std::string url_config(std::string_view address);
 inline constexpr const char* kProbeFailedMessage =
     "URL inacessível ou servidor recusou a conexão (timeout / 404 / 401).";
 inline constexpr const char* kDownloadFailedMessage = "Falha ao salvar os dados da playlist remota.";
+
+}  // namespace orbe

@@ -10,6 +10,8 @@
 #include "sources/cache.h"
 #include "sources/registry.h"
 
+namespace orbe {
+
 // One job's channel: room for exactly one outcome. The job thread and the receiver share it; when
 // the receiver has been dropped the outcome is written into a channel nobody reads and is freed
 // with it.
@@ -104,3 +106,5 @@ void poll_playlist_job(PlayerApp& app) {
     app.add_error = std::move(std::get<Failed>(*outcome).message);
   }
 }
+
+}  // namespace orbe

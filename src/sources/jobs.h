@@ -5,6 +5,8 @@
 
 #include "state/app.h"
 
+namespace orbe {
+
 struct WebListJob {
   std::string address;
   std::string name;
@@ -31,3 +33,5 @@ void start_playlist_job(PlayerApp& app, PlaylistJob job);
 void poll_playlist_job(PlayerApp& app);
 // A job's thread wakes the frame loop (platform::wake_frame_loop) once its outcome was sent, so
 // that the frame sees it.
+
+}  // namespace orbe

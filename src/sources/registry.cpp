@@ -14,6 +14,8 @@
 #include "sources/cache.h"
 #include "sources/text.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr const char* kFileName = "playlists.txt";
@@ -311,3 +313,5 @@ void select_playlist(PlayerApp& app, std::size_t index) {
   app.selected_playlist = index;
   load_entry(app, index);
 }
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 
 #include "state/app.h"
 
+namespace orbe {
+
 // <roaming data>/orbe-app/playlists.txt (the folder is created on every call), or the relative
 // "playlists.txt" when no roaming folder is known.
 std::filesystem::path registry_file_path();
@@ -30,3 +32,5 @@ std::string registry_safe_name(std::string_view name);
 
 // The seed list looked for when the registry is empty: <profile>/Downloads/<folder>/iptv-master.m3u.
 inline constexpr const char* kSeedFolder = "5c1e0b9f4a2d47e8b36f90d1c7a5e243-9e0d4c7b1a8f36e25d0c9b4a7f1e3d6c8b2a5f09";
+
+}  // namespace orbe

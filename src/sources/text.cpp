@@ -1,5 +1,7 @@
 #include "sources/text.h"
 
+namespace orbe {
+
 namespace sources {
 
 bool has_web_scheme(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
@@ -24,3 +26,5 @@ std::string percent_encode(std::string_view text) {
 }
 
 }  // namespace sources
+
+}  // namespace orbe

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 namespace sources {
 
 // True when the text begins with "http://" or "https://" (lowercase, byte for byte).
@@ -14,3 +16,5 @@ bool has_web_scheme(std::string_view text);
 std::string percent_encode(std::string_view text);
 
 }  // namespace sources
+
+}  // namespace orbe

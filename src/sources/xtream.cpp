@@ -4,6 +4,8 @@
 #include "sources/jobs.h"
 #include "sources/text.h"
 
+namespace orbe {
+
 namespace {
 
 std::string_view host_part(std::string_view host) {
@@ -45,3 +47,5 @@ void connect_xtream(PlayerApp& app) {
   }
   start_playlist_job(app, XtreamJob{std::move(address), std::move(name)});
 }
+
+}  // namespace orbe

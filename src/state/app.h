@@ -21,6 +21,8 @@
 #include "state/playlist_entry.h"
 #include "state/video_host.h"
 
+namespace orbe {
+
 enum class AddTab { M3uTab, XtreamTab };
 enum class M3uSourceKind { LocalFile, WebUrl };
 
@@ -79,3 +81,5 @@ struct PlayerApp {
   PlayerApp(PlayerApp&&) = default;
   PlayerApp& operator=(PlayerApp&&) = default;
 };
+
+}  // namespace orbe

@@ -11,6 +11,8 @@
 #include "state/catalogue_store.h"
 #include "state/media.h"
 
+namespace orbe {
+
 struct CategoryCount {
   std::string text;
   std::size_t count = 0;
@@ -46,3 +48,5 @@ class Catalogue {
   std::size_t movie_count_ = 0;
   std::size_t series_count_ = 0;
 };
+
+}  // namespace orbe

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace orbe {
+
 // Append-only text storage in large blocks; a text never moves once written, so views into it
 // stay valid until the store is dropped.
 struct TextArena {
@@ -49,3 +51,5 @@ struct CatalogueStore {
   std::vector<std::uint32_t> category_order;    // ids in ascending byte order of their text
   std::unordered_map<std::string_view, std::uint32_t> category_id;
 };
+
+}  // namespace orbe

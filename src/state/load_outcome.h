@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+namespace orbe {
+
 struct Loaded {
   std::string name;
   std::filesystem::path path;
@@ -22,3 +24,5 @@ struct JobChannel;  // defined in sources/jobs.cpp
 struct JobReceiver {
   std::shared_ptr<JobChannel> channel;
 };
+
+}  // namespace orbe

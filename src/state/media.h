@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace orbe {
+
 enum class MediaKind : std::uint8_t { Channel = 0, Movie = 1, Series = 2 };
 
 // One entry of the loaded playlist. The texts are views into the catalogue's own text storage
@@ -14,3 +16,5 @@ struct MediaItem {
   std::string_view url;
   MediaKind kind = MediaKind::Channel;
 };
+
+}  // namespace orbe

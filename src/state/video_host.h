@@ -3,6 +3,8 @@
 
 #include "platform/native_window.h"
 
+namespace orbe {
+
 // The native child window into which the player draws its video.
 struct VideoHost {
   platform::ChildWindow window;
@@ -17,3 +19,5 @@ struct HostRect {
   std::int32_t height = 0;
   friend bool operator==(const HostRect&, const HostRect&) = default;
 };
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace unicode {
 namespace {
 
@@ -328,3 +330,5 @@ std::size_t rfind_byte(std::string_view text, char byte) {
 }
 
 }  // namespace unicode
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 namespace unicode {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
@@ -39,3 +41,5 @@ std::size_t find(std::string_view haystack, std::string_view needle, std::size_t
 std::size_t rfind_byte(std::string_view text, char byte);
 
 }  // namespace unicode
+
+}  // namespace orbe

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <span>
 
+namespace orbe {
+
 extern "C" {
 extern const unsigned char orbe_asset_icon_png[];
 extern const unsigned char orbe_asset_icon_png_end[];
@@ -21,3 +23,5 @@ inline std::span<const unsigned char> asset_font_text() {
 inline std::span<const unsigned char> asset_font_symbols() {
   return {orbe_asset_font_symbols, static_cast<std::size_t>(orbe_asset_font_symbols_end - orbe_asset_font_symbols)};
 }
+
+}  // namespace orbe

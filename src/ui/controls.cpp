@@ -8,6 +8,8 @@
 #include "ui/item_hooks.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace views {
 
 namespace {
@@ -153,3 +155,5 @@ std::string counted(std::string_view before, std::size_t number, std::string_vie
 }
 
 }  // namespace views
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 
 #include "imgui.h"
 
+namespace orbe {
+
 namespace views {
 
 // Minimum size of buttons and other interactive widgets, in points.
@@ -62,3 +64,5 @@ void combo_preview(std::string_view preview);
 std::string counted(std::string_view before, std::size_t number, std::string_view after);
 
 }  // namespace views
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include "ui/assets.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace {
 
 void add_embedded(std::span<const unsigned char> data, bool merge) {
@@ -60,3 +62,5 @@ void setup_fonts() {
     io.Fonts->AddFontFromFileTTF(platform::path_to_text(path).c_str(), kTextBody, &config);
   }
 }
+
+}  // namespace orbe

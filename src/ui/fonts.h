@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <vector>
 
+namespace orbe {
+
 // Adds the fonts to the current ImGui context's atlas. Call once, before the first frame.
 void setup_fonts();
 
 // Installed fonts that cover scripts the embedded ones lack (CJK, Hangul, Thai, Devanagari).
 std::vector<std::filesystem::path> system_fallback_fonts();
+
+}  // namespace orbe

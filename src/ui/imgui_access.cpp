@@ -6,6 +6,8 @@
 #include "imgui_internal.h"
 #include "ui/item_hooks.h"
 
+namespace orbe {
+
 static_assert(IMGUI_VERSION_NUM == 19222,
               "Dear ImGui 1.92.2b (IMGUI_VERSION_NUM 19222) expected: run tools/setup.sh, which fetches the Debian "
               "source package imgui 1.92.2b+ds-1; another version needs src/ui/imgui_access.cpp checked first.");
@@ -97,14 +99,17 @@ void enable_item_hooks(bool on) {
   if (ImGuiContext* ctx = ImGui::GetCurrentContext()) ctx->TestEngineHookItems = on;
 }
 
+}  // namespace orbe
+
 // Dear ImGui's item hooks (compiled in with IMGUI_ENABLE_TEST_ENGINE); they only run while
 // ImGuiContext::TestEngineHookItems is set, that is while an item recorder is installed.
+// Dear ImGui calls them by their global names.
 void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData*) {
-  record_item_added(id, bb.Min, bb.Max, ctx->CurrentWindow ? ctx->CurrentWindow->Name : "");
+  orbe::record_item_added(id, bb.Min, bb.Max, ctx->CurrentWindow ? ctx->CurrentWindow->Name : "");
 }
 
 void ImGuiTestEngineHook_ItemInfo(ImGuiContext*, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
-  record_item_info(id, label, flags);
+  orbe::record_item_info(id, label, flags);
 }
 
 void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}

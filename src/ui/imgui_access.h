@@ -6,6 +6,8 @@
 
 #include "imgui.h"
 
+namespace orbe {
+
 // The window being built.
 bool current_layout_is_horizontal();
 const char* current_window_name();
@@ -65,3 +67,5 @@ const char* visible_label_end(const char* label);
 bool input_events_pending();
 // Turns Dear ImGui's item hooks on or off for the current context.
 void enable_item_hooks(bool on);
+
+}  // namespace orbe

@@ -2,6 +2,8 @@
 
 #include "ui/imgui_access.h"
 
+namespace orbe {
+
 namespace {
 ItemRecorder* g_recorder = nullptr;
 }  // namespace
@@ -41,3 +43,5 @@ void record_item_info(ImGuiID id, const char* label, int status_flags) {
     }
   }
 }
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 
 #include "imgui.h"
 
+namespace orbe {
+
 struct RecordedItem {
   ImGuiID id = 0;        // 0 for plain labels
   std::string label;     // the visible text (without any "##id" part)
@@ -28,3 +30,5 @@ void record_label(const char* begin, const char* end);
 // widget with an id was declared, and then its label and status.
 void record_item_added(ImGuiID id, ImVec2 min, ImVec2 max, const char* window);
 void record_item_info(ImGuiID id, const char* label, int status_flags);
+
+}  // namespace orbe

@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace {
 float g_pixels_per_point = 1.0f;
 }
@@ -97,3 +99,5 @@ void text_sized(const char* text, float size_points, ImU32 colour) { text_sized(
 
 TextSize::TextSize(float size_points) { ImGui::PushFont(nullptr, size_points); }
 TextSize::~TextSize() { ImGui::PopFont(); }
+
+}  // namespace orbe

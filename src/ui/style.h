@@ -2,6 +2,8 @@
 // The look of the program: the dark theme with our values, sizes in points, text sizes.
 #include "imgui.h"
 
+namespace orbe {
+
 // Sizes in the program are in points; Dear ImGui works in the window's pixels. The factor is the
 // window's content scale (1 on a 100 % display, 1.5 at 150 %).
 void set_pixels_per_point(float factor);
@@ -37,3 +39,5 @@ struct TextSize {
   TextSize(const TextSize&) = delete;
   TextSize& operator=(const TextSize&) = delete;
 };
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 #include "ui/item_hooks.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 void label(std::string_view text) {
   // An empty view may have no storage at all; the toolkit wants a real (empty) range.
   const char* begin = text.empty() ? "" : text.data();
@@ -51,3 +53,5 @@ void spinner(float size_points, ImU32 colour) {
   draw->PathStroke(colour, 0, pt(2.0f));
   record_label("spinner", nullptr);
 }
+
+}  // namespace orbe

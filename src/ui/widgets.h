@@ -5,6 +5,8 @@
 
 #include "imgui.h"
 
+namespace orbe {
+
 // A plain label (theme text colour), recorded for the tests.
 void label(std::string_view text);
 // A label in a text size (points) and colour.
@@ -15,3 +17,5 @@ void spinner(float size_points = 0.0f, ImU32 colour = 0);
 
 // Space in the layout direction, in points.
 void space(float points);
+
+}  // namespace orbe

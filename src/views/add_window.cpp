@@ -16,6 +16,8 @@
 #include "ui/widgets.h"
 #include "views/views.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr float kCredentialWidth = 200.0f;
@@ -178,3 +180,5 @@ void add_playlist_window(PlayerApp& app, FrameHost& host) {
     app.playlist_busy = false;
   }
 }
+
+}  // namespace orbe

@@ -13,6 +13,8 @@
 #include "views/item_list.h"
 #include "views/views.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr float kSearchButtonRoom = 60.0f;
@@ -129,3 +131,5 @@ void channel_panel(PlayerApp& app, FrameRequests& requests) {
     views::item_list(app, requests);
   }
 }
+
+}  // namespace orbe

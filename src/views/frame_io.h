@@ -8,6 +8,8 @@
 #include "platform/file_dialog.h"
 #include "platform/native_window.h"
 
+namespace orbe {
+
 // What the run loop offers one frame. The real loop fills it from GLFW; the tests' headless
 // driver fills it with stand-ins.
 struct FrameHost {
@@ -24,3 +26,5 @@ struct FrameRequests {
   std::optional<std::size_t> play_request;
   std::optional<std::size_t> retry_request;
 };
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include "ui/style.h"
 #include "ui/widgets.h"
 
+namespace orbe {
+
 void toggle_full_screen(PlayerApp& app, FrameHost& host) {
   app.full_screen = !app.full_screen;
   if (host.set_full_screen) host.set_full_screen(app.full_screen);
@@ -82,3 +84,5 @@ void full_screen_header(PlayerApp& app) {
   ImGui::SetCursorPosY(row_top + row_height + style.ItemSpacing.y);
   ImGui::Separator();
 }
+
+}  // namespace orbe

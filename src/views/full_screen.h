@@ -6,6 +6,8 @@
 #include "state/app.h"
 #include "views/frame_io.h"
 
+namespace orbe {
+
 // Pointer distances in points from the left edge of the window, and the time the pointer must
 // stay away before an unpinned panel hides.
 constexpr float kRevealEdge = 35.0f;
@@ -18,3 +20,5 @@ void leave_full_screen(PlayerApp& app, FrameHost& host);
 void watch_pointer(PlayerApp& app, std::optional<float> pointer_x);
 // The header row drawn first in the channel panel in full-screen mode.
 void full_screen_header(PlayerApp& app);
+
+}  // namespace orbe

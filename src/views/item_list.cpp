@@ -9,6 +9,8 @@
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 
+namespace orbe {
+
 namespace views {
 
 namespace {
@@ -99,3 +101,5 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
 }
 
 }  // namespace views
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 #include "state/app.h"
 #include "views/frame_io.h"
 
+namespace orbe {
+
 namespace views {
 
 constexpr float kRowHeight = 36.0f;  // points
@@ -22,3 +24,5 @@ RowWindow visible_rows(std::size_t rows, double pitch, double top, double bottom
 void item_list(PlayerApp& app, FrameRequests& requests);
 
 }  // namespace views
+
+}  // namespace orbe

@@ -15,6 +15,8 @@
 #include "ui/widgets.h"
 #include "views/views.h"
 
+namespace orbe {
+
 namespace {
 
 // One entry of the centred column.
@@ -181,6 +183,10 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
     name = app.catalogue.items()[*app.playing_item].name;
   column.push_back({Kind::Spinner, "", views::kMinInteractiveHeight, 0, 0});
   column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
-  column.push_back({Kind::Text, views::counted("Tentativa ", app.attempt, " de " + std::to_string(kMaxAttempts) + "..."), 14, rgb(140, 190, 255), 6});
+  column.push_back({Kind::Text,
+                    views::counted("Tentativa ", app.attempt, " de " + std::to_string(kMaxAttempts) + "..."), 14,
+                    rgb(140, 190, 255), 6});
   centred_column(column);
 }
+
+}  // namespace orbe

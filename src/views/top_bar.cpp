@@ -14,6 +14,8 @@
 #include "views/full_screen.h"
 #include "views/views.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr float kPlaylistComboWidth = 220.0f;
@@ -112,3 +114,5 @@ void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests) {
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - width));
   if (views::button(full_screen_text)) toggle_full_screen(app, host);
 }
+
+}  // namespace orbe

@@ -4,7 +4,11 @@
 #include "state/app.h"
 #include "views/frame_io.h"
 
+namespace orbe {
+
 void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests);
 void channel_panel(PlayerApp& app, FrameRequests& requests);
 void add_playlist_window(PlayerApp& app, FrameHost& host);
 void player_area(PlayerApp& app, FrameRequests& requests);
+
+}  // namespace orbe

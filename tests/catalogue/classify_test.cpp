@@ -3,6 +3,8 @@
 
 #include "catalogue/catalogue.h"
 
+using namespace orbe;
+
 namespace {
 
 struct Case {

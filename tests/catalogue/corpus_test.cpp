@@ -8,6 +8,8 @@
 
 #include "catalogue/catalogue.h"
 
+using namespace orbe;
+
 namespace {
 
 void expect_invariants(const PlayerApp& app, const std::string& where) {

@@ -9,6 +9,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/loader.h"
 
+using namespace orbe;
+
 namespace {
 
 using Indices = std::vector<std::uint32_t>;

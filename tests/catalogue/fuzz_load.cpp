@@ -13,6 +13,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/loader.h"
 
+using namespace orbe;
+
 namespace {
 
 void require(bool ok) {

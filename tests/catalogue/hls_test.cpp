@@ -10,6 +10,8 @@
 #include "platform/folders.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::TempDir;

@@ -9,6 +9,8 @@
 #include "platform/utf8.h"
 #include "text/unicode_text.h"
 
+using namespace orbe;
+
 namespace {
 
 std::string utf8(char32_t cp) {

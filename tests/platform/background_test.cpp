@@ -12,6 +12,8 @@
 #include "probe.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::TempDir;

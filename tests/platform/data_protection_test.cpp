@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace orbe;
+
 using testing_support::TempDir;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "probe.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 extern char** environ;
 
 using testing_support::TempDir;

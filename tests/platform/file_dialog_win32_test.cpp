@@ -15,6 +15,8 @@
 #include "probe.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 using testing_support::TempDir;
 
 namespace {

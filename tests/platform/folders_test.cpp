@@ -13,6 +13,8 @@
 #include "platform/text_win32.h"
 #endif
 
+using namespace orbe;
+
 using testing_support::TempDir;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "platform/text_win32.h"
 #endif
 
+using namespace orbe;
+
 namespace probe {
 
 std::string file_name() {

@@ -20,6 +20,8 @@
 #include <cerrno>
 #endif
 
+using namespace orbe;
+
 using platform::ChildProcess;
 using platform::SpawnRequest;
 using testing_support::TempDir;

@@ -11,6 +11,8 @@
 #include "platform/process.h"
 #include "playback_fixture.h"
 
+using namespace orbe;
+
 namespace playback_test {
 namespace {
 

@@ -3,6 +3,8 @@
 #include "platform/folders.h"
 #include "playback_fixture.h"
 
+using namespace orbe;
+
 namespace playback_test {
 namespace {
 

@@ -24,6 +24,8 @@
 #include "playback/player.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace playback_test {
 
 namespace fs = std::filesystem;

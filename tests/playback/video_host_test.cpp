@@ -4,6 +4,8 @@
 
 #include "playback_fixture.h"
 
+using namespace orbe;
+
 namespace playback_test {
 namespace {
 

@@ -10,6 +10,8 @@
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
 
+using namespace orbe;
+
 namespace playback_test {
 namespace {
 

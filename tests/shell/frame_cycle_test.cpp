@@ -9,6 +9,8 @@
 #include "support/frame_driver.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace {
 
 float width_of(const std::optional<std::pair<ImVec2, ImVec2>>& rect) { return rect->second.x - rect->first.x; }

@@ -7,6 +7,8 @@
 #include "sources/text.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::NoUserFolders;

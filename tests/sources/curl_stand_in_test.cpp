@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::describe;

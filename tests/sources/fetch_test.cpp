@@ -17,6 +17,8 @@
 #include "local_server.h"
 #endif
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::read_file;

@@ -14,6 +14,8 @@
 #include "sources/registry.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::describe;

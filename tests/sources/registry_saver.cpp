@@ -3,6 +3,8 @@
 #include "saver_versions.h"
 #include "sources/registry.h"
 
+using namespace orbe;
+
 int main() {
   const auto a = testing_support::saver_version('A');
   const auto b = testing_support::saver_version('B');

@@ -19,6 +19,8 @@
 #include <signal.h>
 #endif
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::describe;

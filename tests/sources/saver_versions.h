@@ -5,6 +5,8 @@
 
 #include "state/playlist_entry.h"
 
+using namespace orbe;
+
 namespace testing_support {
 
 inline std::vector<PlaylistEntry> saver_version(char which) {

@@ -16,6 +16,8 @@
 #include "local_server.h"
 #endif
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::describe;

@@ -5,6 +5,8 @@
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 
+using namespace orbe;
+
 FrameDriver::FrameDriver(ImVec2 window_size) {
   previous_context_ = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();

@@ -13,6 +13,8 @@
 #include "state/app.h"
 #include "ui/item_hooks.h"
 
+using namespace orbe;
+
 class FrameDriver {
  public:
   explicit FrameDriver(ImVec2 window_size = ImVec2(1120, 680));

@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include "platform/text_win32.h"
+
+using orbe::platform::utf8_to_wide;
+using orbe::platform::wide_to_utf8;
 #endif
 
 namespace testing_support {
@@ -33,7 +36,7 @@ namespace {
 void set_env(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
   // The wide form keeps non-ASCII values intact whatever the code page is.
-  _wputenv_s(platform::utf8_to_wide(name).c_str(), value ? platform::utf8_to_wide(*value).c_str() : L"");
+  _wputenv_s(utf8_to_wide(name).c_str(), value ? utf8_to_wide(*value).c_str() : L"");
 #else
   if (value)
     setenv(name.c_str(), value->c_str(), 1);
@@ -44,7 +47,7 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
 
 std::optional<std::string> get_env(const std::string& name) {
 #ifdef _WIN32
-  if (const wchar_t* old = _wgetenv(platform::utf8_to_wide(name).c_str())) return platform::wide_to_utf8(old);
+  if (const wchar_t* old = _wgetenv(utf8_to_wide(name).c_str())) return wide_to_utf8(old);
 #else
   if (const char* old = std::getenv(name.c_str())) return std::string(old);
 #endif

@@ -7,6 +7,8 @@
 #include "loopback_http.h"
 #include "views_fixture.h"
 
+using namespace orbe;
+
 namespace {
 
 using namespace std::chrono_literals;

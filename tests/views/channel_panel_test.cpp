@@ -10,6 +10,8 @@
 #include "views/item_list.h"
 #include "views_fixture.h"
 
+using namespace orbe;
+
 namespace {
 
 using views_test::kSmallPlaylist;

@@ -5,6 +5,8 @@
 #include "imgui.h"
 #include "views_fixture.h"
 
+using namespace orbe;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -9,6 +9,8 @@
 #include "platform/process.h"
 #include "views_fixture.h"
 
+using namespace orbe;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,6 +6,8 @@
 #include "loopback_http.h"
 #include "views_fixture.h"
 
+using namespace orbe;
+
 namespace {
 
 using views_test::kSmallPlaylist;

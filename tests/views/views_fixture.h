@@ -16,6 +16,8 @@
 #include "support/frame_driver.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace views_test {
 
 // Three channels in two categories, one movie, one series.

@@ -30,6 +30,8 @@
 #include "platform/text_win32.h"
 #endif
 
+namespace orbe {
+
 namespace {
 
 constexpr const char* kUsage =
@@ -235,7 +237,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_catalog_tool(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
@@ -261,3 +263,7 @@ int main(int argc, char** argv) {
   const int exit_status = std::ferror(stdout) ? 1 : 0;
   std::_Exit(exit_status);
 }
+
+}  // namespace orbe
+
+int main(int argc, char** argv) { return orbe::run_catalog_tool(argc, argv); }
