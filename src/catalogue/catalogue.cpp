@@ -5,6 +5,7 @@
 #include <map>
 
 #include "catalogue/catalogue_access.h"
+#include "catalogue/search_index.h"
 #include "text/unicode_text.h"
 
 namespace orbe {
@@ -26,27 +27,9 @@ void categories_by_index(Catalogue& c) {
     if (k.category_counts[id] != 0) out.push_back({std::string(s.category_text[id]), k.category_counts[id]});
 }
 
-// Calls `hit` with the position (among the kind's items) of every item whose lower-cased name
-// contains the query, in order. The query holds no line feed, so a match never runs from one
-// name into the next.
-template <class HitFn>
-void for_each_name_hit(const KindIndex& k, std::string_view query, HitFn&& hit) {
-  for (const NameChunk& c : k.chunks) {
-    const std::string_view text(c.bytes.get(), c.size);
-    std::uint32_t j = c.first;
-    std::size_t at = unicode::find(text, query);
-    while (at != std::string_view::npos) {
-      while (k.name_ends[j] < at + query.size()) ++j;  // the name that holds the match
-      hit(j);
-      at = unicode::find(text, query, std::size_t{k.name_ends[j]} + 1);
-      ++j;
-    }
-  }
-}
-
 void filter_by_index(Catalogue& c, const std::string& query) {
-  const CatalogueStore& s = CatalogueAccess::store(c);
-  const KindIndex& k = s.kinds[slot(c.kind())];
+  CatalogueStore& s = CatalogueAccess::store(c);
+  KindIndex& k = s.kinds[slot(c.kind())];
   std::vector<std::uint32_t>& out = CatalogueAccess::filtered(c);
   out.clear();
 
@@ -75,22 +58,12 @@ void filter_by_index(Catalogue& c, const std::string& query) {
   }
   if (selected != kNone && category_hit[selected]) return all_of_selection();
 
-  if (!any_category_hit) {
-    for_each_name_hit(k, query, [&](std::uint32_t j) {
-      const std::uint32_t i = k.items[j];
-      if (selected == kNone || s.item_category[i] == selected) out.push_back(i);
-    });
-    return;
-  }
-  std::vector<std::uint32_t> hits;
-  for_each_name_hit(k, query, [&](std::uint32_t j) { hits.push_back(j); });
-  std::size_t h = 0;
-  for (std::uint32_t j = 0; j < k.items.size(); ++j) {
-    const bool name_hit = h < hits.size() && hits[h] == j;
-    h += name_hit;
-    const std::uint32_t i = k.items[j];
-    if (name_hit || category_hit[s.item_category[i]]) out.push_back(i);
-  }
+  build_search_names(k, c.items());
+  SearchScope scope;
+  scope.selected = selected;
+  scope.category_hit = any_category_hit ? &category_hit : nullptr;
+  scope.item_category = &s.item_category;
+  search_names(k, query, scope, out);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ struct Build {
   std::vector<Group> groups;
   std::unordered_map<std::string_view, std::uint32_t> group_ids;
   std::uint32_t last_group = kNone;
-  std::size_t chunk_size = 0;
   bool index_too_large = false;
 };
 
@@ -68,14 +67,9 @@ void start_build(Build& b, std::uint64_t text_size) {
   const std::size_t estimate = static_cast<std::size_t>(std::min<std::uint64_t>(text_size / 100 + 16, 4'000'000));
   reserve_bulk(b.items, estimate);
   reserve_bulk(b.store.item_category, estimate);
-  for (KindIndex& k : b.store.kinds) {
-    reserve_bulk(k.items, estimate / 2);
-    reserve_bulk(k.name_ends, estimate / 2);
-  }
+  for (KindIndex& k : b.store.kinds) reserve_bulk(k.items, estimate / 2);
   b.store.text.block_size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(text_size / 4, std::uint64_t{16} << 10, std::uint64_t{32} << 20));
-  b.chunk_size = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(text_size / 16, std::uint64_t{4} << 10, std::uint64_t{16} << 20));
 }
 
 char* text_alloc(Build& b, std::size_t size) {
@@ -122,22 +116,6 @@ std::uint32_t group_of(Build& b, std::string_view title) {
   return b.last_group = id;
 }
 
-void add_lower_name(Build& b, KindIndex& k, std::string_view name) {
-  const std::size_t need = unicode::lower_capacity(name.size()) + 1;
-  if (k.chunks.empty() || k.chunks.back().capacity - k.chunks.back().size < need) {
-    NameChunk c;
-    c.capacity = std::max(b.chunk_size, need);
-    c.bytes = allocate_bulk(c.capacity);
-    c.first = static_cast<std::uint32_t>(k.name_ends.size());
-    if (c.capacity > UINT32_MAX) b.index_too_large = true;
-    k.chunks.push_back(std::move(c));
-  }
-  NameChunk& c = k.chunks.back();
-  c.size += unicode::lower_into(name, c.bytes.get() + c.size);
-  k.name_ends.push_back(static_cast<std::uint32_t>(c.size));
-  c.bytes[c.size++] = '\n';
-}
-
 void add_item(Build& b, std::string_view name, std::string_view url, std::uint32_t group_id) {
   Group& g = b.groups[group_id];
   char* text = text_alloc(b, name.size() + url.size());
@@ -151,7 +129,6 @@ void add_item(Build& b, std::string_view name, std::string_view url, std::uint32
   ++g.count;
   const auto slot = static_cast<std::size_t>(g.kind);
   b.store.kinds[slot].items.push_back(static_cast<std::uint32_t>(index));
-  add_lower_name(b, b.store.kinds[slot], name);
 }
 
 // Per-kind category counts, lower-cased category texts and their byte order.

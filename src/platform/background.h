@@ -3,7 +3,7 @@
 // that wakes the frame loop (frames are drawn on demand, so work that ends in the background
 // must say so).
 //
-// Threads started here are never joined: a job blocked in a download or a watcher waiting for a
+// Threads started by start_background are never joined: a job blocked in a download or a watcher waiting for a
 // child must never hold up the window or the program's end. Whatever they touch they own (or
 // share through a shared_ptr), and they reach the frame only through wake_frame_loop().
 #include <cstddef>
@@ -14,6 +14,15 @@
 namespace orbe {
 
 namespace platform {
+
+// Runs work(0) ... work(count - 1) spread over up to worker_count() threads (the caller's among
+// them) and returns when all have finished: the one kind of thread here that is joined, for work
+// that the caller waits for anyway (a large list's search index, a search over it). Where a
+// thread cannot be started, its share runs on the caller's thread instead.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// How many threads parallel_for uses at most: the processor's, capped at 8.
+std::size_t worker_count();
 
 // Runs `work` on a thread of its own. On failure to start one, nothing runs and the system's
 // description is returned: "<message> (os error N)".

@@ -1,6 +1,7 @@
 #pragma once
 // Storage behind the texts of the catalogue's items, plus the per-load search index.
-// Part of Catalogue (state/catalogue.h): built by every load together with the item list.
+// Part of Catalogue (state/catalogue.h): built by every load together with the item list; the
+// lower-cased names of a kind follow on the first search in that kind.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,12 @@ struct NameChunk {
 
 struct KindIndex {
   std::vector<std::uint32_t> items;            // indices into the catalogue's items, ascending
-  std::vector<NameChunk> chunks;               // their lower-cased names
-  std::vector<std::uint32_t> name_ends;        // per item of the kind: end of its name in its chunk
   std::vector<std::uint32_t> category_counts;  // per category id: items of this kind
+  // Built from the items' names on the first non-empty search in this kind (most lists are
+  // never searched in every kind, and a load that skips them is a quarter faster).
+  bool names_built = false;
+  std::vector<NameChunk> chunks;         // their lower-cased names
+  std::vector<std::uint32_t> name_ends;  // per item of the kind: end of its name in its chunk
 };
 
 struct CatalogueStore {

@@ -149,3 +149,33 @@ TEST(Filter, IndexAgreesWithAScan) {
 }
 
 }  // namespace
+
+// A tab large enough that its names are lower-cased and searched in many runs on several threads:
+// the runs' results join into the list one pass gives, for sparse, dense and category matches,
+// and a kind searched for the first time after another one gets its own names.
+TEST(Filter, LargeTabAgreesWithAScan) {
+  std::string text = "#EXTM3U\n";
+  const char* groups[] = {"Canais | Esportes", "Canais | Notícias", "Filmes | Ação", "Live | TV ⚽"};
+  const char* words[] = {"Ação", "the", "SEGREDO", "é", "x", "Ñandú", "ΟΔΟΣ", "a"};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 150000; ++i) {
+    std::string name = std::string(words[rng() % std::size(words)]) + " " + words[rng() % std::size(words)];
+    if (i % 997 == 0) name.clear();  // the placeholder name
+    text += std::string("#EXTINF:-1 group-title=\"") + groups[rng() % std::size(groups)] + "\"," + name + "\nu\n";
+  }
+  PlayerApp app;
+  load_playlist_text(app, "x.m3u", text);
+  ASSERT_GT(app.catalogue.channel_count(), 100000u);
+  for (MediaKind kind : {MediaKind::Movie, MediaKind::Channel}) {
+    select_kind(app, kind);
+    for (const std::string category : {"", "Notícias"}) {
+      select_category(app, category);
+      for (const std::string q : {"a", "segre", "ç", "é", "xyz", "esportes", "nal sem", "ação the", ""}) {
+        app.search_text = q;
+        rebuild_filter(app);
+        ASSERT_EQ(app.catalogue.filtered(), scan_filter(app.catalogue, q))
+            << static_cast<int>(kind) << " / " << category << " / " << q;
+      }
+    }
+  }
+}
