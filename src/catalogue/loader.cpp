@@ -3,9 +3,12 @@
 #include "catalogue/loader.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "catalogue/classify.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
+#include "platform/background.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
 #include "text/unicode_text.h"
@@ -317,6 +321,227 @@ void finish(Parse& p) {
   finish_index(p.build);
 }
 
+// The position just after the last line feed in [from, size), or npos.
+std::size_t after_last_line_feed(const char* data, std::size_t from, std::size_t size) {
+  for (std::size_t i = size; i > from; --i)
+    if (data[i - 1] == '\n') return i;
+  return std::string_view::npos;
+}
+
+// ---- the text in pieces, on several threads --------------------------------------------------
+//
+// A large list is cut into pieces that are parsed at the same time, each into a build of its own,
+// and joined in order. A piece starts only at a line where the state carried from the lines
+// before it cannot matter: an "#EXTINF:" line whose group is known from the line alone (a closed
+// group title, or none), since that line sets the group in effect and replaces a name still
+// waiting for its address. HLS markers switch the whole text to other rules: a text with any of
+// them is parsed again in one piece.
+
+// Whether a piece may start at `at`, the start of a line whose line feed is within `text`.
+bool may_start_piece(std::string_view text, std::size_t at) {
+  constexpr std::string_view kExtinf = "#EXTINF:";
+  constexpr std::string_view kGroupTitle = "group-title=\"";
+  if (text.substr(at, kExtinf.size()) != kExtinf) return false;
+  const std::size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) return false;  // the line may go on past the text
+  const std::string_view line = text.substr(at, end - at);
+  const std::size_t title = line.find(kGroupTitle);
+  return title == std::string_view::npos || line.find('"', title + kGroupTitle.size()) != std::string_view::npos;
+}
+
+// The first position after `from` (and after 0) where a piece may start, or npos.
+std::size_t next_piece_start(std::string_view text, std::size_t from) {
+  for (std::size_t at = from == 0 ? 0 : from - 1;;) {
+    const std::size_t nl = text.find("\n#EXTINF:", at);
+    if (nl == std::string_view::npos) return nl;
+    if (may_start_piece(text, nl + 1)) return nl + 1;
+    at = nl + 1;
+  }
+}
+
+// The last position after 0 where a piece may start, or npos.
+std::size_t last_piece_start(std::string_view text) {
+  for (std::size_t at = text.size(); at > 0;) {
+    const std::size_t nl = text.rfind("\n#EXTINF:", at - 1);
+    if (nl == std::string_view::npos) return nl;
+    if (may_start_piece(text, nl + 1)) return nl + 1;
+    at = nl;
+  }
+  return std::string_view::npos;
+}
+
+// The working memory of one piece, kept from batch to batch so that only the joined catalogue
+// takes fresh pages: the parse with its item lists, and the block its texts are first copied to.
+struct PieceWork {
+  std::unique_ptr<Parse> parse;
+  std::unique_ptr<char[]> texts;
+  std::size_t texts_size = 0;
+};
+
+// Empties a build for the next piece, keeping its lists' memory; its texts go to `texts`.
+void reuse_build(Build& b, char* texts, std::size_t size) {
+  b.items.clear();
+  b.store.item_category.clear();
+  for (KindIndex& k : b.store.kinds) k.items.clear();
+  b.store.category_text.clear();
+  b.store.category_id.clear();
+  b.groups.clear();
+  b.group_ids.clear();
+  b.last_group = kNone;
+  b.index_too_large = false;
+  b.store.text.blocks.clear();
+  b.store.text.cursor = texts;
+  b.store.text.room = size;
+  b.store.text.block_size = size;
+}
+
+// Parses one piece on its own, in the reader's portions; `first` when it starts the text.
+void parse_piece(PieceWork& w, std::string_view text, bool first) {
+  // A piece's texts are parts of its lines, or short fixed texts: three times its size holds
+  // them (pages never written are never taken).
+  const std::size_t need = 3 * text.size() + 4096;
+  if (w.texts_size < need) {
+    w.texts.reset(new char[need]);
+    w.texts_size = need;
+  }
+  Parse& p = *w.parse;
+  reuse_build(p.build, w.texts.get(), w.texts_size);
+  p.kind = TextKind::M3uList;
+  p.started = !first;  // a byte order mark counts only at the start of the text
+  p.invalid = false;
+  p.group = kNone;
+  p.pending = false;
+  p.pending_label.clear();
+  std::size_t at = 0;
+  do {
+    std::size_t end = text.size();
+    if (end - at > kReadPiece) {
+      end = after_last_line_feed(text.data(), at, at + kReadPiece);
+      if (end == std::string_view::npos) {  // a line longer than a portion
+        end = text.find('\n', at + kReadPiece);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+      }
+    }
+    feed(p, text.substr(at, end - at));
+    at = end;
+  } while (at < text.size() && !p.invalid);
+}
+
+// Where the items and texts of a piece go in the joined build.
+struct PieceSlot {
+  std::size_t items = 0;
+  std::array<std::size_t, 3> kinds{};
+  std::vector<std::uint32_t> category_map;  // the piece's category ids to the joined build's
+  char* texts = nullptr;
+  std::size_t text_size = 0;
+};
+
+// Joins the parsed pieces, in order, to b: groups and counts here, the items' records and texts
+// on several threads. The texts of a batch move into one block of b's storage.
+void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
+  std::vector<PieceSlot> slots(count);
+  std::size_t items = b.items.size();
+  std::size_t texts = 0;
+  std::array<std::size_t, 3> kinds{};
+  for (std::size_t s = 0; s < 3; ++s) kinds[s] = b.store.kinds[s].items.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    Build& part = work[r].parse->build;
+    PieceSlot& slot = slots[r];
+    slot.items = items;
+    slot.kinds = kinds;
+    slot.text_size = work[r].texts_size - part.store.text.room;
+    if (!part.store.text.blocks.empty()) slot.text_size = 0;  // the first block filled up: the texts stay
+    texts += slot.text_size;
+    slot.category_map.assign(part.store.category_text.size(), 0);
+    for (const Group& g : part.groups) {
+      const std::uint32_t id = group_of(b, g.text);
+      b.groups[id].count += g.count;
+      slot.category_map[g.category_id] = b.groups[id].category_id;
+    }
+    items += part.items.size();
+    for (std::size_t s = 0; s < 3; ++s) kinds[s] += part.store.kinds[s].items.size();
+  }
+  if (items >= UINT32_MAX) b.index_too_large = true;
+  if (texts != 0) {
+    b.store.text.blocks.push_back(allocate_bulk(texts));
+    char* at = b.store.text.blocks.back().get();
+    for (PieceSlot& slot : slots) {
+      slot.texts = at;
+      at += slot.text_size;
+    }
+  }
+  b.items.resize(items);
+  b.store.item_category.resize(items);
+  for (std::size_t s = 0; s < 3; ++s) b.store.kinds[s].items.resize(kinds[s]);
+  platform::parallel_for(count, [&](std::size_t r) {
+    Build& part = work[r].parse->build;
+    const PieceSlot& slot = slots[r];
+    const char* from = work[r].texts.get();
+    if (slot.text_size != 0) std::memcpy(slot.texts, from, slot.text_size);
+    // Views into the piece's block move with its texts.
+    const auto base = reinterpret_cast<std::uintptr_t>(from);
+    auto moved = [&](std::string_view v) {
+      const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v.data());
+      if (v.empty() || at < base || at - base >= slot.text_size) return v;
+      return std::string_view(slot.texts + (at - base), v.size());
+    };
+    MediaItem* out_item = b.items.data() + slot.items;
+    for (const MediaItem& m : part.items)
+      *out_item++ = MediaItem{moved(m.name), moved(m.group), moved(m.category), moved(m.url), m.kind};
+    std::uint32_t* category = b.store.item_category.data() + slot.items;
+    for (std::uint32_t id : part.store.item_category) *category++ = slot.category_map[id];
+    const auto offset = static_cast<std::uint32_t>(slot.items);
+    for (std::size_t s = 0; s < 3; ++s) {
+      std::uint32_t* out = b.store.kinds[s].items.data() + slot.kinds[s];
+      for (std::uint32_t i : part.store.kinds[s].items) *out++ = i + offset;
+    }
+  });
+  for (std::size_t r = 0; r < count; ++r)
+    for (std::unique_ptr<char[]>& block : work[r].parse->build.store.text.blocks) {
+      // A piece whose texts outgrew its block keeps them where they are, the first block too.
+      if (slots[r].text_size == 0 && work[r].texts_size != 0) {
+        b.store.text.blocks.push_back(std::move(work[r].texts));
+        work[r].texts_size = 0;
+      }
+      b.store.text.blocks.push_back(std::move(block));
+    }
+}
+
+// The pieces of text[0, until): cut at the first place a piece may start after each equal share.
+std::vector<std::string_view> cut_pieces(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t at = next_piece_start(text, std::max(begin + 1, text.size() / count * i));
+    if (at == std::string_view::npos) break;
+    pieces.push_back(text.substr(begin, at - begin));
+    begin = at;
+  }
+  pieces.push_back(text.substr(begin));
+  return pieces;
+}
+
+// Parses the pieces at the same time (and calls `beside`, when given, on one more thread) and joins
+// them to p. False when one of them holds an HLS marker: the text then needs one piece.
+bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std::string_view>& pieces, bool first,
+                  const std::function<void()>& beside) {
+  while (work.size() < pieces.size()) {
+    work.emplace_back();
+    work.back().parse = std::make_unique<Parse>(Parse{p.path, p.source_url});
+  }
+  const std::size_t extra = beside ? 1 : 0;
+  platform::parallel_for(pieces.size() + extra, [&](std::size_t i) {
+    if (i < extra) return beside();
+    parse_piece(work[i - extra], pieces[i - extra], first && i == extra);
+  });
+  for (std::size_t r = 0; r < pieces.size(); ++r) {
+    if (work[r].parse->invalid) p.invalid = true;
+    if (work[r].parse->kind != TextKind::M3uList) return false;
+  }
+  if (!p.invalid) join_pieces(p.build, work, pieces.size());
+  return true;
+}
+
 // ---- publishing -----------------------------------------------------------------------------
 
 // What a load writes besides the catalogue and reads besides the file: the search text the new
@@ -333,8 +558,8 @@ void fail(Target& t, std::string_view description) {
   t.status = "Erro ao ler arquivo: " + std::string(description);
 }
 
-void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::time_point started,
-             Clock::duration reading) {
+// The status line counts the whole load, reading included, as the user waits for it.
+void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::time_point started) {
   Catalogue& c = t.catalogue;
   CatalogueAccess::items(c) = std::move(build.items);
   CatalogueStore& store = CatalogueAccess::store(c);
@@ -351,32 +576,17 @@ void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::
   CatalogueAccess::category(c).clear();
   rebuild_categories(c);
   rebuild_filter(c, t.search_text);
-  const Clock::duration elapsed = t.now() - started - reading;
+  const Clock::duration elapsed = t.now() - started;
   const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   t.status = "Carregados " + std::to_string(c.items().size()) + " itens em " + std::to_string(ms) + " ms (" +
              platform::file_name_text(path).value_or("lista") + ")";
 }
 
-// The position just after the last line feed in [from, size), or npos.
-std::size_t after_last_line_feed(const char* data, std::size_t from, std::size_t size) {
-  for (std::size_t i = size; i > from; --i)
-    if (data[i - 1] == '\n') return i;
-  return std::string_view::npos;
-}
-
-void load_file(Target& t, const std::filesystem::path& path, const std::optional<std::string>& source_url) {
-  // Success and failure both drop the previous catalogue; dropping it first halves the peak.
-  clear_catalogue(t.catalogue);
-  platform::PieceReader file;
-  if (auto error = platform::open_for_pieces(path, file)) return fail(t, *error);
-
-  Parse p{path, source_url};
-  start_build(p.build, file.size);
+// Reads the rest of the file into p in portions, as one piece. On failure, the system's description.
+std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse& p) {
   std::size_t capacity = kReadPiece;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
-  const Clock::time_point started = t.now();
-  Clock::duration reading{};
   for (;;) {
     if (carried == capacity) {  // a line longer than the buffer
       std::unique_ptr<char[]> bigger(new char[capacity * 2]);
@@ -385,16 +595,10 @@ void load_file(Target& t, const std::filesystem::path& path, const std::optional
       capacity *= 2;
     }
     std::size_t got = 0;
-    const Clock::time_point before = t.now();
-    auto error = platform::read_piece(file, buffer.get() + carried, capacity - carried, got);
-    reading += t.now() - before;
-    if (error) {
-      platform::close_pieces(file);
-      return fail(t, *error);
-    }
+    if (auto error = platform::read_piece(file, buffer.get() + carried, capacity - carried, got)) return error;
     if (got == 0) {
       feed(p, std::string_view(buffer.get(), carried));
-      break;
+      return std::nullopt;
     }
     const std::size_t filled = carried + got;
     const std::size_t cut = after_last_line_feed(buffer.get(), carried, filled);
@@ -403,15 +607,95 @@ void load_file(Target& t, const std::filesystem::path& path, const std::optional
       continue;
     }
     feed(p, std::string_view(buffer.get(), cut));
-    if (p.invalid) break;
+    if (p.invalid) return std::nullopt;
     carried = filled - cut;
     std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
+}
+
+// Reads the file in batches and parses each batch in pieces on several threads, the next batch
+// being read meanwhile. Sets `hls` (and parses nothing more) when the text needs one piece. On
+// failure, the system's description.
+std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p, bool& hls) {
+  std::size_t capacity = std::max<std::size_t>(piece_sizes().batch, 1);
+  std::unique_ptr<char[]> current(new char[capacity]);
+  std::unique_ptr<char[]> next(new char[capacity]);
+  // Reads into buffer[from, capacity) until it is full or the file ends.
+  auto fill = [&](char* buffer, std::size_t from, std::size_t& size, bool& at_end) -> std::optional<std::string> {
+    size = from;
+    while (size < capacity) {
+      std::size_t got = 0;
+      if (auto error = platform::read_piece(file, buffer + size, capacity - size, got)) return error;
+      if (got == 0) {
+        at_end = true;
+        break;
+      }
+      size += got;
+    }
+    return std::nullopt;
+  };
+  std::size_t filled = 0;
+  bool end = false;
+  if (auto error = fill(current.get(), 0, filled, end)) return error;
+  std::vector<PieceWork> work;
+  for (bool first = true;; first = false) {
+    const std::string_view text(current.get(), filled);
+    std::size_t until = filled;
+    if (!end) until = last_piece_start(text);
+    if (until == std::string_view::npos) {  // nowhere to cut in the whole buffer: a larger one
+      capacity *= 2;
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      std::memcpy(bigger.get(), current.get(), filled);
+      current = std::move(bigger);
+      next.reset(new char[capacity]);
+      if (auto error = fill(current.get(), filled, filled, end)) return error;
+      continue;
+    }
+    // The text from `until` on starts the next batch, which is read while this one is parsed.
+    std::size_t next_filled = 0;
+    bool next_end = false;
+    std::optional<std::string> read_error;
+    std::function<void()> read_next;
+    if (!end) {
+      std::memcpy(next.get(), current.get() + until, filled - until);
+      read_next = [&] { read_error = fill(next.get(), filled - until, next_filled, next_end); };
+    }
+    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, read_next)) {
+      hls = true;
+      return std::nullopt;
+    }
+    if (p.invalid || end) return std::nullopt;
+    if (read_error) return read_error;
+    std::swap(current, next);
+    filled = next_filled;
+    end = next_end;
+  }
+}
+
+void load_file(Target& t, const std::filesystem::path& path, const std::optional<std::string>& source_url) {
+  // Success and failure both drop the previous catalogue; dropping it first halves the peak.
+  clear_catalogue(t.catalogue);
+  const Clock::time_point started = t.now();
+  platform::PieceReader file;
+  if (auto error = platform::open_for_pieces(path, file)) return fail(t, *error);
+
+  auto p = std::make_unique<Parse>(Parse{path, source_url});
+  start_build(p->build, file.size);
+  std::optional<std::string> error;
+  bool hls = false;
+  if (file.size >= piece_sizes().from) error = read_in_pieces(file, *p, hls);
+  if (hls) {  // from the start, in one piece
+    platform::close_pieces(file);
+    if (auto reopened = platform::open_for_pieces(path, file)) return fail(t, *reopened);
+    p = std::make_unique<Parse>(Parse{path, source_url});
+    start_build(p->build, file.size);
+  }
+  if (file.size < piece_sizes().from || hls) error = read_in_one_piece(file, *p);
   platform::close_pieces(file);
-  buffer.reset();
-  if (p.invalid) return fail(t, kNotUtf8);
-  finish(p);
-  publish(t, p.build, p.path, started, reading);
+  if (error) return fail(t, *error);
+  if (p->invalid) return fail(t, kNotUtf8);
+  finish(*p);
+  publish(t, p->build, p->path, started);
 }
 
 void load_text(Target& t, const std::filesystem::path& path, std::string_view text,
@@ -423,7 +707,33 @@ void load_text(Target& t, const std::filesystem::path& path, std::string_view te
   feed(p, text);
   if (p.invalid) return fail(t, kNotUtf8);
   finish(p);
-  publish(t, p.build, p.path, started, Clock::duration{});
+  publish(t, p.build, p.path, started);
+}
+
+void load_text_in_pieces(Target& t, const std::filesystem::path& path, std::string_view text,
+                         const std::vector<std::size_t>& cuts, const std::optional<std::string>& source_url) {
+  clear_catalogue(t.catalogue);
+  const Clock::time_point started = t.now();
+  auto p = std::make_unique<Parse>(Parse{path, source_url});
+  start_build(p->build, text.size());
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  for (std::size_t cut : cuts) {
+    const std::size_t at = next_piece_start(text, std::max(cut, begin + 1));
+    if (at == std::string_view::npos) break;
+    pieces.push_back(text.substr(begin, at - begin));
+    begin = at;
+  }
+  pieces.push_back(text.substr(begin));
+  std::vector<PieceWork> work;
+  if (!parse_pieces(*p, work, pieces, true, {})) {
+    p = std::make_unique<Parse>(Parse{path, source_url});
+    start_build(p->build, text.size());
+    feed(*p, text);
+  }
+  if (p->invalid) return fail(t, kNotUtf8);
+  finish(*p);
+  publish(t, p->build, p->path, started);
 }
 
 void load_records(Target& t, const std::vector<PlaylistRecord>& records, const std::filesystem::path& path) {
@@ -435,7 +745,7 @@ void load_records(Target& t, const std::vector<PlaylistRecord>& records, const s
   start_build(b, text_size);
   for (const PlaylistRecord& r : records) add_item(b, r.name, r.url, group_of(b, r.group));
   finish_index(b);
-  publish(t, b, path, started, Clock::duration{});
+  publish(t, b, path, started);
 }
 
 }  // namespace
@@ -458,6 +768,17 @@ void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::
                         const std::optional<std::string>& source_url) {
   Target t{app.catalogue, app.search_text, app.now, app.status_text};
   load_text(t, path, text, source_url);
+}
+
+PieceSizes& piece_sizes() {
+  static PieceSizes sizes;
+  return sizes;
+}
+
+void load_playlist_text_in_pieces(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
+                                  const std::vector<std::size_t>& cuts, const std::optional<std::string>& source_url) {
+  Target t{app.catalogue, app.search_text, app.now, app.status_text};
+  load_text_in_pieces(t, path, text, cuts, source_url);
 }
 
 void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& records,

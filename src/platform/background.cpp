@@ -1,15 +1,16 @@
 // Threads through the standard library on both systems; the wake hook behind a mutex so that
-// removing it is a barrier against calls still on their way. parallel_for joins its threads
-// before it returns; the others are detached.
+// removing it is a barrier against calls still on their way. parallel_for's helpers are kept
+// blocked between calls; a call returns only when they are done with its work.
 #include "platform/background.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/process.h"
 
@@ -51,25 +52,77 @@ std::size_t worker_count() {
   return count;
 }
 
+namespace {
+
+// The helpers of parallel_for: started on its first call and kept, each blocked on the condition
+// variable (no processor time) until the next call hands out work. Never destroyed, like the
+// wake hook's mutex, so that a helper can never outlive what it waits on.
+struct Helpers {
+  std::mutex calls;  // one parallel_for at a time
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  const std::function<void(std::size_t)>* work = nullptr;  // under mutex; null between calls
+  std::size_t count = 0;
+  std::atomic<std::size_t> next{0};
+  std::uint64_t round = 0;  // under mutex: which call the work belongs to
+  std::size_t busy = 0;     // under mutex: helpers inside the current call
+  std::size_t started = 0;
+};
+
+Helpers& helpers() {
+  static auto* h = new Helpers;
+  return *h;
+}
+
+void take_indices(Helpers& h, const std::function<void(std::size_t)>& work, std::size_t count) {
+  for (std::size_t i = h.next++; i < count; i = h.next++) work(i);
+}
+
+void helper_loop(Helpers& h) {
+  std::uint64_t seen = 0;
+  std::unique_lock lock(h.mutex);
+  for (;;) {
+    h.wake.wait(lock, [&] { return h.work != nullptr && h.round != seen; });
+    seen = h.round;
+    const std::function<void(std::size_t)>& work = *h.work;
+    const std::size_t count = h.count;
+    ++h.busy;
+    lock.unlock();
+    take_indices(h, work, count);
+    lock.lock();
+    if (--h.busy == 0) h.idle.notify_all();
+  }
+}
+
+}  // namespace
+
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count == 0) return;
-  const std::size_t threads = std::min(count, worker_count());
-  // Each thread takes the next index until none is left, so uneven shares even out.
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) {
+  if (count == 1) return work(0);
+  Helpers& h = helpers();
+  std::lock_guard call(h.calls);
+  while (h.started + 1 < worker_count()) {
     try {
-      helpers.emplace_back(run);
+      std::thread([&h] { helper_loop(h); }).detach();
+      ++h.started;
     } catch (const std::system_error&) {
-      break;  // the threads that did start and this one share the rest
+      break;  // the helpers that did start and this thread share the work
     }
   }
-  run();
-  for (std::thread& h : helpers) h.join();
+  {
+    std::lock_guard lock(h.mutex);
+    h.work = &work;
+    h.count = count;
+    h.next = 0;
+    ++h.round;
+  }
+  h.wake.notify_all();
+  take_indices(h, work, count);
+  // No helper joins after this, and those inside finish their last index before we return.
+  std::unique_lock lock(h.mutex);
+  h.work = nullptr;
+  h.idle.wait(lock, [&] { return h.busy == 0; });
 }
 
 std::size_t background_threads_running() { return g_running.load(); }

@@ -16,9 +16,10 @@ namespace orbe {
 namespace platform {
 
 // Runs work(0) ... work(count - 1) spread over up to worker_count() threads (the caller's among
-// them) and returns when all have finished: the one kind of thread here that is joined, for work
-// that the caller waits for anyway (a large list's search index, a search over it). Where a
-// thread cannot be started, its share runs on the caller's thread instead.
+// them) and returns when all have finished, for work that the caller waits for anyway (a large
+// list's parse and search). The helper threads are started on the first call and then wait,
+// blocked, for the next one; where one cannot be started, the others and the caller share its
+// part. One call runs at a time; `work` must not call parallel_for itself.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // How many threads parallel_for uses at most: the processor's, capped at 8.
