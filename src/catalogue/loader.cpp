@@ -638,7 +638,7 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   bool end = false;
   if (auto error = fill(current.get(), 0, filled, end)) return error;
   std::vector<PieceWork> work;
-  for (bool first = true;; first = false) {
+  for (bool first = true;;) {
     const std::string_view text(current.get(), filled);
     std::size_t until = filled;
     if (!end) until = last_piece_start(text);
@@ -669,6 +669,7 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
     std::swap(current, next);
     filled = next_filled;
     end = next_end;
+    first = false;
   }
 }
 

@@ -1,6 +1,7 @@
 // load_playlist_file: the M3U rules, the single-file item, failures, publishing and the status line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,90 @@ TEST_F(LoaderTest, PiecesGiveTheSameCatalogueAsOneText) {
   EXPECT_EQ(from_file[20000].name.size(), 700'000u);
   EXPECT_EQ(from_file[0].name, "Nome 0 çÃo");
   EXPECT_EQ(other.status_text, app.status_text);
+}
+
+// Everything a load publishes, for comparing two loads: the items, the counts, the status and, in
+// every tab, the categories and the lists for an empty and a dense search.
+std::string snapshot(PlayerApp& app) {
+  std::ostringstream out;
+  out << app.status_text << "\n";
+  for (const Item& i : items_of(app)) out << i << "\n";
+  out << app.catalogue.channel_count() << " " << app.catalogue.movie_count() << " " << app.catalogue.series_count()
+      << " " << static_cast<int>(app.catalogue.kind()) << "\n";
+  const MediaKind kind = app.catalogue.kind();
+  for (MediaKind k : {C, M, S}) {
+    select_kind(app, k);
+    for (const CategoryCount& c : app.catalogue.categories()) out << c.text << "=" << c.count << " ";
+    for (const char* query : {"", "a"}) {
+      app.search_text = query;
+      rebuild_filter(app);
+      out << "\n" << query << ":";
+      for (std::uint32_t i : app.catalogue.filtered()) out << " " << i;
+    }
+    out << "\n";
+  }
+  app.search_text.clear();
+  select_kind(app, kind);
+  return out.str();
+}
+
+// Small lists with every rule that reaches across lines: the group in effect (set, kept by an
+// unclosed group title, "Geral" by none), a name waiting for its address, lines that are not
+// entries, the byte order mark, CRLF, a last line without a line feed, HLS markers after entries,
+// bad UTF-8 after entries, and no entry at all.
+const std::vector<std::string> kCutCases = {
+    "#EXTM3U\n#EXTINF:-1 group-title=\"Filmes | Ação\",A\nu1\n#EXTINF:-1 group-title=\"Aberto,B\nu2\n"
+    "#EXTINF:-1,C\nu3\n#EXTINF:-1 group-title=\"Séries | Drama\",D\nu4\n#EXTINF:-1 group-title=\"sem fim,E\nu5\n",
+    "#EXTINF:-1 group-title=\"Canais\",A\n#EXTINF:-1 group-title=\"Outro\",B\n\n# nota\nu\nsolto\n"
+    "#EXTINF:-1 group-title=\"Canais\",\nv\n#EXTINF:-1 group-title=\"Canais\"\nw\n",
+    "\xEF\xBB\xBF#EXTINF:-1 group-title=\"A,B\",Nome, com vírgula\r\nu\r\n  #EXTINF:-1 group-title=\"Longe\",Y\r\n"
+    " v \r\n#EXTINF:-1 group-title=\"a\" group-title=\"b\",Z\r\nw",
+    "#EXTM3U\n#EXTINF:-1,A\nu\n#EXTINF:-1 group-title=\"Filmes\",B\nv\n"
+    "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=640x360\nlow.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2\nhigh.m3u8\n",
+    "#EXTINF:-1 group-title=\"Filmes\",A\nu\n#EXTINF:-1,B\nv\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg.ts\n",
+    "#EXTINF:-1 group-title=\"Filmes\",A\nu\n#EXTINF:-1,B\nv\n#EXTINF:-1,\xFF\nw\n",
+    "#EXTM3U\n#EXTINF:-1 group-title=\"Filmes\",A\n#EXTINF:-1 group-title=\"Séries\",B\n",
+};
+
+// Parsed in pieces cut wherever a piece may start after any byte (and with a second cut), every
+// list gives exactly the catalogue of one piece.
+TEST_F(LoaderTest, PiecesCutAtEveryByteGiveTheSingleTextResult) {
+  for (const std::string& text : kCutCases) {
+    PlayerApp one;
+    one.now = app.now;
+    load_playlist_text(one, dir / "lista.m3u", text);
+    const std::string whole = snapshot(one);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      PlayerApp pieces;
+      pieces.now = app.now;
+      load_playlist_text_in_pieces(pieces, dir / "lista.m3u", text, {cut});
+      ASSERT_EQ(snapshot(pieces), whole) << "cut at " << cut << " of:\n" << text;
+      load_playlist_text_in_pieces(pieces, dir / "lista.m3u", text, {cut / 2, cut});
+      ASSERT_EQ(snapshot(pieces), whole) << "cuts at " << cut / 2 << ", " << cut << " of:\n" << text;
+    }
+  }
+}
+
+// The same lists as files read in batches of every small size (lines longer than a batch
+// included), so that batches end, carry over and grow everywhere.
+TEST_F(LoaderTest, FilesReadInSmallBatchesGiveTheSingleTextResult) {
+  const PieceSizes saved = piece_sizes();
+  for (const std::string& text : kCutCases) {
+    PlayerApp one;
+    one.now = app.now;
+    load_playlist_text(one, dir / "lista.m3u", text);
+    const std::string whole = snapshot(one);
+    for (std::size_t batch = 1; batch <= text.size() + 1; ++batch) {
+      const std::filesystem::path file = dir.path() / "lista.m3u";
+      write_file(file, text);
+      PlayerApp pieces;
+      pieces.now = app.now;
+      piece_sizes() = PieceSizes{1, batch};
+      load_playlist_file(pieces, file);
+      piece_sizes() = saved;
+      ASSERT_EQ(snapshot(pieces), whole) << "batch " << batch << " of:\n" << text;
+    }
+  }
 }
 
 }  // namespace
