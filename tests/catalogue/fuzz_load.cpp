@@ -1,6 +1,7 @@
 // libFuzzer target for the loader's text path: any bytes as a playlist, then every tab, a
-// category and a search taken from the input. Aborts when the catalogue's invariants break or
-// the index disagrees with a plain scan of the same items.
+// category and a search taken from the input. Aborts when the catalogue's invariants break, when
+// the text parsed in pieces gives another catalogue, or when the index disagrees with a plain
+// scan of the same items.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORBE_FUZZ=ON
 //   cmake --build build-fuzz --target catalogue_fuzz
@@ -44,6 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       size % 3 == 0 ? std::nullopt : std::optional<std::string>(size % 3 == 1 ? "http://h.example/a/b.m3u8?t=1" : "");
   load_playlist_text(app, "fuzz.m3u", text, source);
   check(app);
+
+  // Parsed in pieces (as a large file is), the same catalogue.
+  PlayerApp pieces;
+  pieces.now = app.now;
+  load_playlist_text_in_pieces(pieces, "fuzz.m3u", text, {size / 3, size / 2, size - size / 5}, source);
+  require(pieces.status_text == app.status_text);
+  require(pieces.catalogue.items().size() == app.catalogue.items().size());
+  for (std::size_t i = 0; i < app.catalogue.items().size(); ++i) {
+    const MediaItem& a = app.catalogue.items()[i];
+    const MediaItem& b = pieces.catalogue.items()[i];
+    require(a.name == b.name && a.group == b.group && a.category == b.category && a.url == b.url && a.kind == b.kind);
+  }
+  require(pieces.catalogue.categories() == app.catalogue.categories());
+  require(pieces.catalogue.filtered() == app.catalogue.filtered());
+
   if (app.catalogue.items().empty()) return 0;  // not UTF-8
 
   // The index against a plain scan of the same items.
