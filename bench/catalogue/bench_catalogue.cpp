@@ -1,6 +1,7 @@
 // Times the catalogue in-process on one playlist file: the load (first and best of several),
-// resident memory after the first load and its peak, and the filter rebuilds the channel panel
-// triggers (a search keystroke, a tab switch, a category switch). Prints one JSON object.
+// resident memory after the first load and its peak, the first keystroke after a load (which
+// builds the tab's search names) and the filter rebuilds the channel panel triggers (the typing
+// table of queries, a tab switch, a category switch; best and median). Prints one JSON object.
 //
 //   bench_catalogue FILE [--repeat N]
 #include <algorithm>
@@ -52,6 +53,23 @@ double best_ms(int repeat, Fn&& fn) {
   return best;
 }
 
+struct Timing {
+  double best = 0;
+  double median = 0;
+};
+
+template <class Fn>
+Timing timing(int repeat, Fn&& fn) {
+  std::vector<double> ms;
+  for (int i = 0; i < repeat; ++i) {
+    const auto t = std::chrono::steady_clock::now();
+    fn();
+    ms.push_back(Ms(std::chrono::steady_clock::now() - t).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms.front(), ms[ms.size() / 2]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,42 +115,51 @@ int main(int argc, char** argv) {
       "{\"file\": \"%s\", \"items\": %zu, \"load_first_ms\": %.1f, \"load_best_ms\": %.1f, \"load_cpu_ms\": %.1f, ",
       file.filename().string().c_str(), items, first_ms, load_ms, load_cpu_ms);
   std::printf("\"rss_before_kib\": %ld, \"rss_after_load_kib\": %ld, \"peak_kib\": %ld, ", rss_before, rss_after, peak);
+
+  // The first keystroke after a load, once: it pays for the tab's search names.
+  load_playlist_file(app, file);
+  select_kind(app, largest);
+  app.search_text = "s";
+  auto first = std::chrono::steady_clock::now();
+  rebuild_filter(app);
+  std::printf("\"first_keystroke_ms\": %.2f, \"rss_after_search_kib\": %ld, ",
+              Ms(std::chrono::steady_clock::now() - first).count(), status_kib("VmRSS"));
+
+  // Every query of the typing table, best and median of its rebuilds.
   std::printf("\"searches\": {");
-  const char* queries[] = {"ser", "the", "ção", "xyz", "a"};
+  const char* queries[] = {"s", "a", "se", "seg", "segre", "ç", "é", "xyz", "", "ser", "the", "ção"};
   for (std::size_t q = 0; q < std::size(queries); ++q) {
-    const double ms = best_ms(repeat * 2, [&] {
+    const Timing tq = timing(repeat * 2, [&] {
       app.search_text = queries[q];
       rebuild_filter(app);
     });
-    std::printf("%s\"%s\": {\"ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], ms,
-                app.catalogue.filtered().size());
+    std::printf("%s\"%s\": {\"ms\": %.2f, \"median_ms\": %.2f, \"found\": %zu}", q ? ", " : "", queries[q], tq.best,
+                tq.median, app.catalogue.filtered().size());
   }
   app.search_text.clear();
   rebuild_filter(app);
   std::printf("}, ");
-  const double kind_ms = best_ms(repeat * 2,
-                                 [&] {
-                                   select_kind(app, MediaKind::Channel);
-                                   select_kind(app, MediaKind::Series);
-                                   select_kind(app, largest);
-                                 }) /
-                         3;
-  const double category_ms = best_ms(repeat * 2,
-                                     [&] {
-                                       select_category(app, biggest_category);
-                                       select_category(app, "");
-                                     }) /
-                             2;
+  const Timing kind = timing(repeat * 2, [&] {
+    select_kind(app, MediaKind::Channel);
+    select_kind(app, MediaKind::Series);
+    select_kind(app, largest);
+  });
+  const Timing category = timing(repeat * 2, [&] {
+    select_category(app, biggest_category);
+    select_category(app, "");
+  });
   app.search_text = "ser";
   rebuild_filter(app);
-  const double category_search_ms = best_ms(repeat * 2,
-                                            [&] {
-                                              select_category(app, biggest_category);
-                                              select_category(app, "");
-                                            }) /
-                                    2;
-  std::printf("\"kind_switch_ms\": %.2f, \"category_switch_ms\": %.2f, \"category_switch_with_search_ms\": %.2f}\n",
-              kind_ms, category_ms, category_search_ms);
+  const Timing category_search = timing(repeat * 2, [&] {
+    select_category(app, biggest_category);
+    select_category(app, "");
+  });
+  std::printf(
+      "\"kind_switch_ms\": %.2f, \"kind_switch_median_ms\": %.2f, \"category_switch_ms\": %.2f, "
+      "\"category_switch_median_ms\": %.2f, \"category_switch_with_search_ms\": %.2f, "
+      "\"category_switch_with_search_median_ms\": %.2f}\n",
+      kind.best / 3, kind.median / 3, category.best / 2, category.median / 2, category_search.best / 2,
+      category_search.median / 2);
   std::fflush(stdout);
   std::_Exit(0);
 }
