@@ -90,6 +90,7 @@ void search_names(const KindIndex& k, std::string_view query, const SearchScope&
     const std::size_t until = std::size_t{k.name_ends[run.end - 1]};
     const std::string_view text(base + from, until - from);
     std::vector<std::uint32_t>& found = run.found;
+    found.reserve(run.end - run.first);  // one allocation, however dense the matches
     // Positions in `text` are relative to `from`.
     auto end_of = [&](std::uint32_t j) { return std::size_t{k.name_ends[j]} - from; };
     auto wanted = [&](std::uint32_t i) { return selected == UINT32_MAX || item_category[i] == selected; };
