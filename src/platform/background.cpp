@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -68,6 +69,7 @@ struct Helpers {
   std::uint64_t round = 0;  // under mutex: which call the work belongs to
   std::size_t busy = 0;     // under mutex: helpers inside the current call
   std::size_t started = 0;
+  std::exception_ptr error;  // under mutex: the first one thrown by the current call's work
 };
 
 Helpers& helpers() {
@@ -75,8 +77,15 @@ Helpers& helpers() {
   return *h;
 }
 
+// An exception (say, std::bad_alloc) stops the call's other indices and reaches the caller.
 void take_indices(Helpers& h, const std::function<void(std::size_t)>& work, std::size_t count) {
-  for (std::size_t i = h.next++; i < count; i = h.next++) work(i);
+  try {
+    for (std::size_t i = h.next++; i < count; i = h.next++) work(i);
+  } catch (...) {
+    h.next = count;
+    std::lock_guard lock(h.mutex);
+    if (!h.error) h.error = std::current_exception();
+  }
 }
 
 void helper_loop(Helpers& h) {
@@ -123,6 +132,7 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& wor
   std::unique_lock lock(h.mutex);
   h.work = nullptr;
   h.idle.wait(lock, [&] { return h.busy == 0; });
+  if (std::exception_ptr error = std::exchange(h.error, nullptr)) std::rethrow_exception(error);
 }
 
 std::size_t background_threads_running() { return g_running.load(); }

@@ -19,7 +19,9 @@ namespace platform {
 // them) and returns when all have finished, for work that the caller waits for anyway (a large
 // list's parse and search). The helper threads are started on the first call and then wait,
 // blocked, for the next one; where one cannot be started, the others and the caller share its
-// part. One call runs at a time; `work` must not call parallel_for itself.
+// part. One call runs at a time; `work` must not call parallel_for itself. When `work` throws
+// (running out of memory), the remaining indices are skipped and the first exception is
+// rethrown here once every thread has stopped.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // How many threads parallel_for uses at most: the processor's, capped at 8.

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -108,6 +111,44 @@ TEST_F(Background, TheExitWatchRunsOnceTheChildEndsAndLeavesItsStatusToThePoll) 
     ASSERT_TRUE(probe::eventually([] { return platform::background_threads_running() == 0; }));
     EXPECT_EQ(ends.load(), 1);
   }
+}
+
+// parallel_for: every index exactly once for counts around the number of threads, the work
+// really shared by two threads at once, and a throw that reaches the caller after the others
+// have stopped, the next call running as usual.
+TEST(ParallelFor, EveryIndexOnceOnSeveralThreadsAndAThrowReachesTheCaller) {
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, platform::worker_count(),
+                            platform::worker_count() + 1, std::size_t{10000}}) {
+    std::vector<std::atomic<int>> runs(count);
+    platform::parallel_for(count, [&](std::size_t i) { ++runs[i]; });
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << i << " of " << count;
+  }
+
+  if (platform::worker_count() > 1) {
+    // Each of the two indices waits for the other to start: one thread alone would wait in vain.
+    std::atomic<int> started{0};
+    std::atomic<bool> met{true};
+    platform::parallel_for(2, [&](std::size_t) {
+      ++started;
+      met = probe::eventually([&] { return started.load() == 2; }) && met;
+    });
+    EXPECT_TRUE(met.load());
+  }
+
+  std::atomic<int> after{0};
+  EXPECT_THROW(platform::parallel_for(1000,
+                                      [&](std::size_t i) {
+                                        if (i == 5) throw std::runtime_error("falhou");
+                                        ++after;
+                                      }),
+               std::runtime_error);
+  // Nothing of that call runs any more once it has thrown.
+  const int seen = after.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(after.load(), seen);
+  std::atomic<int> again{0};
+  platform::parallel_for(1000, [&](std::size_t) { ++again; });
+  EXPECT_EQ(again.load(), 1000);
 }
 
 }  // namespace
