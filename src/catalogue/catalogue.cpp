@@ -128,11 +128,30 @@ void clear_catalogue(Catalogue& c) {
 }
 
 void rebuild_categories(PlayerApp& app) { rebuild_categories(app.catalogue); }
-void rebuild_filter(PlayerApp& app) { rebuild_filter(app.catalogue, app.search_text); }
-void select_kind(PlayerApp& app, MediaKind kind) { select_kind(app.catalogue, kind, app.search_text); }
+void rebuild_filter(PlayerApp& app) {
+  rebuild_filter(app.catalogue, app.search_text);
+  app.list_changed = true;
+}
+void select_kind(PlayerApp& app, MediaKind kind) {
+  select_kind(app.catalogue, kind, app.search_text);
+  app.list_changed = true;
+}
 void select_category(PlayerApp& app, std::string category) {
   select_category(app.catalogue, std::move(category), app.search_text);
+  app.list_changed = true;
 }
-void clear_catalogue(PlayerApp& app) { clear_catalogue(app.catalogue); }
+void clear_catalogue(PlayerApp& app) {
+  clear_catalogue(app.catalogue);
+  list_replaced(app);
+}
+
+void list_replaced(PlayerApp& app) {
+  // Indices into the old items mean other entries (or none) in the new ones. What is playing
+  // keeps its own copy of its name and address.
+  app.selected_item.reset();
+  app.playing_item.reset();
+  app.reveal_row.reset();
+  app.list_changed = true;
+}
 
 }  // namespace orbe

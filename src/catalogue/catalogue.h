@@ -31,4 +31,8 @@ void select_category(PlayerApp& app, std::string category);
 // Empties items, the derived lists and the three counts, as a failed load does.
 void clear_catalogue(PlayerApp& app);
 
+// After the items were replaced (any load, a failed one too): forgets the highlighted and the
+// playing entry's places in the old items and has the list start at its first row.
+void list_replaced(PlayerApp& app);
+
 }  // namespace orbe

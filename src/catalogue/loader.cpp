@@ -763,12 +763,14 @@ std::string load_catalogue_file(Catalogue& catalogue, const std::filesystem::pat
 void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,
                         const std::optional<std::string>& source_url) {
   app.status_text = load_catalogue_file(app.catalogue, path, source_url, app.search_text, app.now);
+  list_replaced(app);
 }
 
 void load_playlist_text(PlayerApp& app, const std::filesystem::path& path, std::string_view text,
                         const std::optional<std::string>& source_url) {
   Target t{app.catalogue, app.search_text, app.now, app.status_text};
   load_text(t, path, text, source_url);
+  list_replaced(app);
 }
 
 PieceSizes& piece_sizes() {
@@ -786,6 +788,7 @@ void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& re
                            const std::filesystem::path& path) {
   Target t{app.catalogue, app.search_text, app.now, app.status_text};
   load_records(t, records, path);
+  list_replaced(app);
 }
 
 }  // namespace orbe

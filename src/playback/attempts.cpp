@@ -9,11 +9,7 @@ namespace orbe {
 
 namespace {
 
-std::string playing_name(const PlayerApp& app) {
-  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
-    return std::string(app.catalogue.items()[*app.playing_item].name);
-  return "Canal";
-}
+std::string playing_name(const PlayerApp& app) { return app.playing_name.empty() ? "Canal" : app.playing_name; }
 
 void give_up(PlayerApp& app) {
   const std::string name = playing_name(app);
@@ -38,6 +34,8 @@ void play_item(PlayerApp& app, std::size_t index) {
   if (index >= app.catalogue.items().size()) return;
   app.selected_item = index;
   app.playing_item = index;
+  app.playing_name = app.catalogue.items()[index].name;
+  app.playing_url = app.catalogue.items()[index].url;
   app.attempt = 1;
   app.player_error.reset();
   launch_player(app, index);
@@ -64,7 +62,7 @@ void monitor_player(PlayerApp& app) {
       return;
     }
     ++app.attempt;
-    if (app.playing_item) launch_player(app, *app.playing_item);
+    launch_playing(app);
     return;
   }
 
@@ -72,8 +70,7 @@ void monitor_player(PlayerApp& app) {
   if (!age || *age <= kConnectedAfterSeconds) return;
   app.player_error.reset();
   if (!app.show_add_window) set_video_visible(app, true);
-  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
-    app.status_text = "▶ Reproduzindo: " + std::string(app.catalogue.items()[*app.playing_item].name);
+  app.status_text = "▶ Reproduzindo: " + playing_name(app);
 }
 
 }  // namespace orbe

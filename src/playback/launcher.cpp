@@ -84,10 +84,14 @@ void stop_player(PlayerApp& app) {
   platform::terminate_and_release(*process);
 }
 
-void launch_player(PlayerApp& app, std::size_t index) {
-  stop_player(app);
-  if (index >= app.catalogue.items().size()) return;
-  const MediaItem& item = app.catalogue.items()[index];
+namespace {
+
+struct StreamEntry {
+  std::string_view name;
+  std::string_view url;
+};
+
+void start_player(PlayerApp& app, const StreamEntry& item) {
 
   app.status_text = "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) +
                     " de " + std::to_string(kMaxAttempts) + ")...";
@@ -122,6 +126,21 @@ void launch_player(PlayerApp& app, std::size_t index) {
   }
   app.player_process = std::get<platform::ChildProcess>(started);
   watch_player_exit(*app.player_process);
+}
+
+}  // namespace
+
+void launch_player(PlayerApp& app, std::size_t index) {
+  stop_player(app);
+  if (index >= app.catalogue.items().size()) return;
+  const MediaItem& item = app.catalogue.items()[index];
+  start_player(app, StreamEntry{item.name, item.url});
+}
+
+void launch_playing(PlayerApp& app) {
+  stop_player(app);
+  if (app.playing_url.empty()) return;
+  start_player(app, StreamEntry{app.playing_name, app.playing_url});
 }
 
 }  // namespace orbe

@@ -18,6 +18,8 @@ inline constexpr float kConnectingFramesSeconds = 2.5f;
 
 // Ends the running player, then starts mpv for items[index] with the current `attempt`.
 void launch_player(PlayerApp& app, std::size_t index);
+// The same for the entry that is playing (`playing_name`, `playing_url`), whatever list is loaded.
+void launch_playing(PlayerApp& app);
 // Ends the running player without waiting for it; nothing happens when none runs.
 void stop_player(PlayerApp& app);
 // Starts a fresh series of attempts for items[index]; an index out of range changes nothing.

@@ -29,26 +29,29 @@ bool no_modifier() {
 
 // Step 2: the keyboard table, each row tested in order; several can act in one frame.
 void apply_shortcuts(PlayerApp& app, FrameHost& host) {
-  const ImGuiIO& io = ImGui::GetIO();
   if (pressed(ImGuiKey_F11)) toggle_full_screen(app, host);
 
   if (app.full_screen && (pressed(ImGuiKey_Tab) || (pressed(ImGuiKey_M) && no_modifier())))
     app.panel_shown = !app.panel_shown;
 
-  // "/" is also typed into text fields (every web address has it): while one is being edited it
-  // stays a character, or the search field would take the focus in the middle of an address.
-  const bool slash = pressed(ImGuiKey_Slash) && no_modifier() && !io.WantTextInput;
+  // Keys that are also typed into text fields ("/" is in every web address, Enter ends an entry)
+  // stay with the field while one is being edited. Checked before this frame's widgets are built,
+  // so it is the field that held the keyboard until now.
+  const bool editing_text = text_field_active();
+  const bool slash = pressed(ImGuiKey_Slash) && no_modifier() && !editing_text;
   if ((pressed(ImGuiKey_F) && (held(ImGuiMod_Ctrl) || held(ImGuiMod_Super))) || slash) {
     app.focus_search = true;
     if (app.full_screen) app.panel_shown = true;
   }
 
   if (pressed(ImGuiKey_Escape)) {
+    // Escape belongs to these rules, also while a text field is being edited: the field is left
+    // here, before it is built, so it neither puts its old text back nor writes its edit buffer
+    // over what the rules below change.
+    end_text_edit();
     if (!app.search_text.empty()) {
       app.search_text.clear();
       rebuild_filter(app);
-      // A text field that is being edited would put its old text back on Escape.
-      clear_active_widget();
     } else if (app.full_screen && app.panel_shown) {
       app.panel_shown = false;
     } else if (app.full_screen) {
@@ -63,18 +66,21 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
     if (down || up) {
       if (!app.selected_item) {
         app.selected_item = rows.front();
+        app.reveal_row = 0;
       } else {
         std::size_t pos = 0;
         while (pos < rows.size() && rows[pos] != *app.selected_item) ++pos;
         if (pos < rows.size()) {
-          if (down && pos + 1 < rows.size()) app.selected_item = rows[pos + 1];
-          if (up && pos > 0) app.selected_item = rows[pos - 1];
+          if (down && pos + 1 < rows.size()) ++pos;
+          if (up && pos > 0) --pos;
+          app.selected_item = rows[pos];
+          app.reveal_row = pos;
         }
       }
     }
   }
 
-  if ((pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)) && app.selected_item)
+  if ((pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)) && !editing_text && app.selected_item)
     play_item(app, *app.selected_item);
 }
 

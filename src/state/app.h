@@ -52,6 +52,12 @@ struct PlayerApp {
   std::optional<std::size_t> selected_item;
   // The search field's text; rebuild_filter applies it to the catalogue.
   std::string search_text;
+  // Set by whatever changes the listed rows (a search edit, a tab, a category, another list):
+  // the item list then starts again at its first row.
+  bool list_changed = false;
+  // Set when the keyboard moved the highlight to this position of the listed rows: the item list
+  // scrolls it into full view.
+  std::optional<std::size_t> reveal_row;
 
   // ---- status
   std::string status_text = "Nenhuma lista selecionada.";
@@ -60,7 +66,13 @@ struct PlayerApp {
   std::optional<platform::ChildProcess> player_process;
   std::optional<VideoHost> video_host;
   std::optional<HostRect> host_rect;
+  // The playing entry's place in `items`; absent once another list (or a new load of this one)
+  // replaced the items, since the index then means another entry.
   std::optional<std::size_t> playing_item;
+  // What is playing, copied when it started, so the status, the player area and the next
+  // attempt stay with it whatever list is loaded meanwhile.
+  std::string playing_name;
+  std::string playing_url;
   std::uint32_t attempt = 1;
   std::optional<Clock::time_point> play_started_at;
   std::optional<std::string> player_error;

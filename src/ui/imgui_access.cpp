@@ -59,6 +59,18 @@ void set_window_scroll_y(const char* name, float y) {
   if (ImGuiWindow* window = ImGui::FindWindowByName(name)) ImGui::SetScrollY(window, y);
 }
 
+float child_scroll_y(const char* id) {
+  ImGuiWindow* parent = current_window();
+  const ImGuiID child_id = parent->GetID(id);
+  // The name Dear ImGui gives a child window (BeginChildEx).
+  const char* name = nullptr;
+  ImFormatStringToTempBuffer(&name, nullptr, "%s/%s_%08X", parent->Name, id, child_id);
+  const ImGuiWindow* child = ImGui::FindWindowByName(name);
+  return child == nullptr ? 0.0f : child->Scroll.y;
+}
+
+void set_next_window_scroll_y(float y) { ImGui::SetNextWindowScroll(ImVec2(-1.0f, y)); }
+
 ImGuiID hash_text(const char* text, ImGuiID seed) { return ImHashStr(text, 0, seed); }
 
 ImGuiID active_widget_id() { return GImGui->ActiveId; }
@@ -66,6 +78,22 @@ ImGuiID active_widget_id() { return GImGui->ActiveId; }
 ImGuiID hovered_widget_id_previous_frame() { return GImGui->HoveredIdPreviousFrame; }
 
 void clear_active_widget() { ImGui::ClearActiveID(); }
+
+bool text_field_active() {
+  const ImGuiContext& g = *GImGui;
+  return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+}
+
+void end_text_edit() {
+  ImGuiContext& g = *GImGui;
+  if (!text_field_active()) return;
+  const ImGuiID field = g.ActiveId;
+  ImGui::ClearActiveID();
+  // ClearActiveID keeps the field's buffer for a write-back on its next build; drop it.
+  if (g.InputTextDeactivatedState.ID == field) g.InputTextDeactivatedState.ID = 0;
+  // The next activation starts from the value, not from this edit's buffer.
+  g.InputTextState.ID = 0;
+}
 
 bool is_combo_popup_open(ImGuiID combo_id) {
   return ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, combo_id), ImGuiPopupFlags_None);

@@ -35,6 +35,10 @@ std::optional<WindowInfo> window_info(const char* name);
 float stored_in_window(const char* name, ImGuiID key, float fallback);
 // Scrolls the named window in its next frame.
 void set_window_scroll_y(const char* name, float y);
+// The vertical scroll of the current window's child `id` as its last frame left it (0 before
+// its first frame), and a scroll for the next window begun, taken in at once by that Begin.
+float child_scroll_y(const char* id);
+void set_next_window_scroll_y(float y);
 
 // Widget ids and states.
 ImGuiID hash_text(const char* text, ImGuiID seed = 0);
@@ -42,6 +46,13 @@ ImGuiID active_widget_id();
 ImGuiID hovered_widget_id_previous_frame();
 // Lets go of the widget being held or edited, as if it had never been pressed.
 void clear_active_widget();
+// Whether a text field is being edited (it holds the keyboard since an earlier frame).
+bool text_field_active();
+// Ends the edit of the active text field, if any, keeping the text its value holds now. Letting go
+// of a field alone is not enough: Dear ImGui keeps the field's edit buffer when it loses the
+// focus and writes it back into the value the next time the field is built, which would undo a
+// change the program made to that value in between (a cleared search, for one).
+void end_text_edit();
 bool is_combo_popup_open(ImGuiID combo_id);
 // A combo box whose closed text the caller draws between begin_combo_preview and
 // end_combo_preview, right after it.

@@ -43,6 +43,24 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
   const float row_height = pt(kRowHeight);
   const double pitch = static_cast<double>(row_height) + spacing;
 
+  // The scroll for this frame is given before the list is begun, so the rows built below are
+  // already the ones in view: a changed list starts at its first row, and a row the keyboard
+  // highlighted comes fully into view.
+  if (app.list_changed) {
+    set_next_window_scroll_y(0.0f);
+  } else if (app.reveal_row && *app.reveal_row < rows) {
+    const double scroll = child_scroll_y("##item_list");
+    const double view_height = ImGui::GetContentRegionAvail().y;  // the list fills the rest of the panel
+    const double row_top = static_cast<double>(*app.reveal_row) * pitch;
+    const double row_bottom = row_top + row_height;
+    if (row_top < scroll)
+      set_next_window_scroll_y(static_cast<float>(row_top));
+    else if (row_bottom > scroll + view_height)
+      set_next_window_scroll_y(static_cast<float>(row_bottom - view_height));
+  }
+  app.list_changed = false;
+  app.reveal_row.reset();
+
   ImGui::BeginChild("##item_list", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_None);
   const float row_width = ImGui::GetContentRegionAvail().x;
   const float left = ImGui::GetCursorScreenPos().x;

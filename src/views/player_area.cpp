@@ -178,9 +178,7 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
   if (!age) return;
   if (*age > kConnectedAfterSeconds) return;  // the video window shows the picture
 
-  std::string name = "Canal";
-  if (app.playing_item && *app.playing_item < app.catalogue.items().size())
-    name = app.catalogue.items()[*app.playing_item].name;
+  const std::string name = app.playing_name.empty() ? std::string("Canal") : app.playing_name;
   column.push_back({Kind::Spinner, "", views::kMinInteractiveHeight, 0, 0});
   column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
   column.push_back({Kind::Text,

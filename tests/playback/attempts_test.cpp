@@ -199,16 +199,21 @@ TEST_F(AttemptsTest, AnIndexBeyondTheCatalogueChangesNothing) {
   EXPECT_TRUE(eventually([&] { return !process_exists(pid); }));
 }
 
-TEST_F(AttemptsTest, TheGiveUpTextsSayCanalWhenTheEntryIsGone) {
+TEST_F(AttemptsTest, AnotherListLoadedWhilePlayingKeepsTheNameAndAddressOfWhatPlays) {
   install_player("exit 2");
   play_item(app, 0);
-  app.attempt = 3;
-  app.playing_item = 9;  // the catalogue was replaced while playing
-  ASSERT_TRUE(monitor_until([&] { return !app.player_process; }));
-  EXPECT_EQ(app.status_text, "❌ Erro: Falha de conexão em 'Canal' após 3 tentativas.");
-  EXPECT_EQ(app.player_error,
-            "Não foi possível conectar ao canal 'Canal'.\n\nFalha após 3 tentativas.\nO link "
-            "expirou ou o servidor está offline.");
+  // Another list whose entry 0 is another channel, as picking another playlist loads it.
+  load_playlist_records(app, {{"UK: SBT", "Geral", "http://127.0.0.1:9/sbt.m3u8"}});
+  EXPECT_FALSE(app.playing_item) << "an index into the old items";
+  EXPECT_FALSE(app.selected_item) << "no row of the new list is highlighted because of the old one";
+
+  // The next attempts still play the channel that was chosen, and every text names it.
+  const std::string after_load = app.status_text;
+  EXPECT_EQ(statuses_until_idle(), (std::vector<std::string>{after_load, connecting("Canal 1", 2),
+                                                             connecting("Canal 1", 3), kGiveUpStatus}));
+  EXPECT_EQ(app.player_error, kGiveUpError);
+  ASSERT_EQ(launches().size(), 3u);
+  for (const auto& launch : launches()) EXPECT_EQ(launch.front(), "http://127.0.0.1:9/um.m3u8");
 }
 
 std::atomic<int> wakes{0};

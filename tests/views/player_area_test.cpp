@@ -77,6 +77,10 @@ TEST_F(PlayerAreaTest, EachPlaybackStateShowsItsView) {
     if (c.age) app.play_started_at = clock_now - *c.age;
     app.player_error = c.error;
     app.playing_item = c.playing;
+    // As a start copies it.
+    app.playing_name = c.playing && *c.playing < app.catalogue.items().size()
+                           ? std::string(app.catalogue.items()[*c.playing].name)
+                           : std::string();
     app.attempt = c.attempt;
     driver.frame(app);
     for (const auto& text : c.shown) EXPECT_TRUE(find_in(kCentral, text)) << text;
