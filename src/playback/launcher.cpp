@@ -92,7 +92,6 @@ struct StreamEntry {
 };
 
 void start_player(PlayerApp& app, const StreamEntry& item) {
-
   app.status_text = "Conectando ao canal '" + std::string(item.name) + "' (Tentativa " + std::to_string(app.attempt) +
                     " de " + std::to_string(kMaxAttempts) + ")...";
   app.play_started_at = app.now();

@@ -209,8 +209,8 @@ TEST_F(AttemptsTest, AnotherListLoadedWhilePlayingKeepsTheNameAndAddressOfWhatPl
 
   // The next attempts still play the channel that was chosen, and every text names it.
   const std::string after_load = app.status_text;
-  EXPECT_EQ(statuses_until_idle(), (std::vector<std::string>{after_load, connecting("Canal 1", 2),
-                                                             connecting("Canal 1", 3), kGiveUpStatus}));
+  EXPECT_EQ(statuses_until_idle(),
+            (std::vector<std::string>{after_load, connecting("Canal 1", 2), connecting("Canal 1", 3), kGiveUpStatus}));
   EXPECT_EQ(app.player_error, kGiveUpError);
   ASSERT_EQ(launches().size(), 3u);
   for (const auto& launch : launches()) EXPECT_EQ(launch.front(), "http://127.0.0.1:9/um.m3u8");

@@ -1,0 +1,280 @@
+// Keys while a text field is really being edited (clicked, typed into), the item list following
+// the keyboard and every change of the listed rows, and the frames a young playback asks for.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/imgui_access.h"
+#include "views_fixture.h"
+
+using namespace orbe;
+
+namespace {
+
+using namespace std::chrono_literals;
+using views_test::kSmallPlaylist;
+
+constexpr const char* kPanel = "##channel_panel";
+constexpr const char* kTop = "##top_panel";
+constexpr const char* kList = "##channel_panel/##item_list";
+constexpr const char* kAddWindow = "➕ Adicionar Nova Playlist###add_playlist_window";
+constexpr const char* kSearchHint = "Buscar canal, filme ou série... (Ctrl+F)";
+
+std::string numbered(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Canal %04d", i);
+  return text;
+}
+
+class KeysAndListTest : public views_test::ViewsTest {
+ protected:
+  // `count` channels "Canal 0000", "Canal 0001", ..., half in "Geral", half in "Outros"; and as many
+  // movies, so the tabs change the list.
+  void load_numbered(int count) {
+    std::vector<PlaylistRecord> records;
+    for (int i = 0; i < count; ++i)
+      records.push_back({numbered(i), i % 2 == 0 ? "Geral" : "Outros", "http://127.0.0.1:9/" + std::to_string(i)});
+    for (int i = 0; i < count; ++i) records.push_back({"Filme " + std::to_string(i), "Filmes | Ação", "http://f"});
+    load_playlist_records(app, records);
+    driver.frames(app, 2);
+  }
+
+  void press(ImGuiKey key) { driver.press(app, key); }
+
+  // The search field clicked and `text` typed into it: the field is being edited afterwards.
+  void type_in_search(const std::string& text) {
+    ASSERT_TRUE(click_in(kPanel, kSearchHint)) << "no search field";
+    type_text(text);
+    ASSERT_TRUE(text_field_active());
+    ASSERT_EQ(app.search_text, text);
+  }
+
+  std::vector<std::string> row_labels() const {
+    std::vector<std::string> out;
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kList, 0) == 0 && item.id == 0 && item.label.find(". ") != std::string::npos)
+        out.push_back(item.label);
+    return out;
+  }
+  std::optional<std::string> list_window() const {
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kList, 0) == 0) return item.window;
+    return std::nullopt;
+  }
+  // The row of the highlighted entry as drawn in the last frame.
+  const RecordedItem* highlighted_row() const {
+    if (!app.selected_item) return nullptr;
+    const std::string suffix = ". " + std::string(app.catalogue.items()[*app.selected_item].name);
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kList, 0) == 0 && item.label.size() > suffix.size() &&
+          item.label.compare(item.label.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return &item;
+    return nullptr;
+  }
+};
+
+TEST_F(KeysAndListTest, OneEscapeInTheEditedSearchFieldClearsItAndRebuildsTheList) {
+  install_player("exec sleep 30");
+  load_numbered(40);
+  const std::size_t all = app.catalogue.filtered().size();
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // brings the window into the case's mode
+    bool full_screen;
+    bool panel_shown;
+  };
+  const Case cases[] = {
+      {"windowed", [] {}, false, false},
+      {"full screen, panel shown",
+       [&] {
+         driver.move_mouse(ImVec2(800, 300));
+         press(ImGuiKey_F11);
+         press(ImGuiKey_Tab);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    type_in_search("0001");
+    ASSERT_LT(app.catalogue.filtered().size(), all);
+    press(ImGuiKey_Escape);
+    EXPECT_EQ(app.search_text, "");
+    EXPECT_EQ(app.catalogue.filtered().size(), all);
+    // Nothing of the edit comes back in later frames, and the field is no longer being edited.
+    driver.frames(app, 3);
+    EXPECT_EQ(app.search_text, "");
+    EXPECT_FALSE(text_field_active());
+    EXPECT_EQ(app.full_screen, c.full_screen) << "the first Escape only clears the search";
+    EXPECT_EQ(app.panel_shown, c.panel_shown);
+    // The next press goes on down the rules: the panel, then full screen.
+    if (c.full_screen) {
+      press(ImGuiKey_Escape);
+      EXPECT_FALSE(app.panel_shown);
+      press(ImGuiKey_Escape);
+      EXPECT_FALSE(app.full_screen);
+    }
+  }
+}
+
+TEST_F(KeysAndListTest, OneEscapeWithTheAddWindowOpenClearsTheSearchAndClosesTheWindow) {
+  load_numbered(10);
+  type_in_search("0003");
+  ASSERT_TRUE(click_in(kTop, "➕ Adicionar Lista"));
+  ASSERT_TRUE(app.show_add_window);
+  // A field of the add window is being edited when Escape comes.
+  ASSERT_TRUE(click_after("Nome de Exibição da Lista:"));
+  type_text("Minha");
+  ASSERT_TRUE(text_field_active());
+  ASSERT_EQ(app.add_name, "Minha");
+  press(ImGuiKey_Escape);
+  EXPECT_FALSE(app.show_add_window);
+  EXPECT_EQ(app.search_text, "");
+  driver.frames(app, 2);
+  EXPECT_EQ(app.search_text, "");
+  EXPECT_EQ(app.catalogue.filtered().size(), 10u);
+}
+
+TEST_F(KeysAndListTest, EnterInATextFieldStaysThereAndPlaysOnlyOutsideThem) {
+  install_player("exec sleep 30");
+  add_local("Antiga", kSmallPlaylist);
+  driver.frames(app, 2);
+  struct Case {
+    const char* what;
+    std::function<void()> start_editing;
+    std::function<void()> check;
+    ImGuiKey key;
+  };
+  const Case cases[] = {
+      {"search field", [&] { type_in_search("a"); }, [&] { EXPECT_EQ(app.search_text, "a"); }, ImGuiKey_Enter},
+      {"rename field",
+       [&] {
+         ASSERT_TRUE(click_in(kTop, "✏ Renomear"));
+         ASSERT_TRUE(click_after("➕ Adicionar Lista"));
+         driver.press(app, ImGuiKey_A, ImGuiMod_Ctrl);
+         type_text("Nova");
+       },
+       [&] {
+         EXPECT_TRUE(app.renaming_playlist);
+         EXPECT_EQ(app.rename_buffer, "Nova");
+         ASSERT_TRUE(click_in(kTop, "💾"));
+         EXPECT_EQ(app.playlists[0].name, "Nova") << "the typed name is saved";
+       },
+       ImGuiKey_Enter},
+      {"add window's name field",
+       [&] {
+         ASSERT_TRUE(click_in(kTop, "➕ Adicionar Lista"));
+         ASSERT_TRUE(click_after("Nome de Exibição da Lista:"));
+         type_text("Outra");
+       },
+       [&] {
+         EXPECT_EQ(app.add_name, "Outra");
+         app.show_add_window = false;
+       },
+       ImGuiKey_KeypadEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.selected_item = 1;  // a highlighted channel that Enter would start
+    c.start_editing();
+    ASSERT_TRUE(text_field_active());
+    press(c.key);
+    EXPECT_FALSE(app.player_process);
+    EXPECT_FALSE(app.playing_item);
+    c.check();
+    app.search_text.clear();
+    rebuild_filter(app);
+    driver.frames(app, 2);
+  }
+
+  // Outside text fields Enter plays the highlighted entry.
+  ASSERT_FALSE(text_field_active());
+  app.selected_item = 1;
+  press(ImGuiKey_Enter);
+  EXPECT_TRUE(app.player_process);
+  EXPECT_EQ(app.playing_item, 1u);
+}
+
+TEST_F(KeysAndListTest, TheHighlightMovedByTheArrowsStaysFullyInView) {
+  load_numbered(400);
+  const auto list = list_window();
+  ASSERT_TRUE(list);
+  // A selectable row reaches half the item spacing above and below its 36 points.
+  const auto inside = [&](const RecordedItem* row) {
+    const std::optional<WindowInfo> facts = window_info(list->c_str());
+    return row != nullptr && facts && row->min.y >= facts->min.y - 2.0f && row->max.y <= facts->inner_max.y + 2.0f;
+  };
+  for (int i = 0; i < 60; ++i) {
+    press(ImGuiKey_DownArrow);
+    ASSERT_TRUE(inside(highlighted_row())) << "down to row " << i + 1;
+  }
+  for (int i = 0; i < 60; ++i) {
+    press(ImGuiKey_UpArrow);
+    ASSERT_TRUE(inside(highlighted_row())) << "up, press " << i + 1;
+  }
+  EXPECT_EQ(row_labels().front(), "1. Canal 0000");
+}
+
+TEST_F(KeysAndListTest, EveryChangeOfTheListedRowsStartsAtTheFirstRow) {
+  load_numbered(4000);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string first_row;
+  };
+  const Case cases[] = {
+      {"a search edit", [&] { type_in_search("1"); }, "1. Canal 0001"},
+      {"another tab", [&] { ASSERT_TRUE(click_in(kPanel, "🎬 Filmes (4000)")); }, ""},
+      {"back to the first tab", [&] { ASSERT_TRUE(click_in(kPanel, "📺 Canais (4000)")); }, "1. Canal 0000"},
+      {"a category",
+       [&] {
+         select_category(app, "Outros");
+         driver.frame(app);
+       },
+       "1. Canal 0001"},
+      {"another list", [&] { add_local("Pequena", kSmallPlaylist); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.search_text.clear();
+    rebuild_filter(app);
+    driver.frames(app, 2);
+    const auto list = list_window();
+    ASSERT_TRUE(list);
+    set_window_scroll_y(list->c_str(), 2000 * 39.0f);
+    driver.frames(app, 2);
+    ASSERT_NE(row_labels().front().rfind("1. ", 0), 0u) << "scrolled away from the top";
+    c.change();
+    driver.frames(app, 2);
+    const auto rows = row_labels();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().rfind("1. ", 0), 0u) << rows.front();
+    if (!c.first_row.empty()) {
+      EXPECT_EQ(rows.front(), c.first_row);
+    }
+  }
+}
+
+TEST_F(KeysAndListTest, AYoungPlaybackAsksForFramesUntilItsConnectingPhaseEnds) {
+  install_player("exec sleep 30");
+  add_local("Pequena", kSmallPlaylist);
+  driver.frames(app, 2);
+  play_item(app, 0);
+  ASSERT_TRUE(app.player_process);
+  struct Step {
+    std::chrono::milliseconds since_start;
+    bool requested;
+  };
+  const Step steps[] = {{100ms, true}, {2400ms, true}, {2600ms, false}};
+  const Clock::time_point started = *app.play_started_at;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.since_start.count());
+    clock_now = started + step.since_start;
+    driver.frame(app);
+    EXPECT_EQ(driver.host.redraw_requested, step.requested);
+  }
+}
+
+}  // namespace
