@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "ui/imgui_access.h"
 #include "ui/style.h"
@@ -20,11 +21,15 @@ constexpr ImGuiWindowFlags kPanelFlags =
 ImGuiID width_key(const char* id) { return hash_text(id) ^ 0x5a17u; }
 ImGuiID height_key() { return hash_text("##content_height"); }
 
-void edge_line(ImVec2 a, ImVec2 b, ImU32 colour) {
+// The separator on a region's inner edge, on the region's own outermost pixels.
+void edge_line(bool horizontal, float from, float to, float at, ImU32 colour) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 pos = ImGui::GetWindowPos();
   draw->PushClipRect(pos, pos + ImGui::GetWindowSize(), false);
-  draw->AddLine(a, b, colour, pt(1.0f));
+  if (horizontal)
+    horizontal_line(draw, from, to, at, colour);
+  else
+    vertical_line(draw, at, from, to, colour);
   draw->PopClipRect();
 }
 
@@ -98,9 +103,9 @@ void RegionLayout::end() {
       const float used = current_window_content_height() + margins;
       store_in_current_window(height_key(), used);
       if (current_ == Kind::Top)
-        edge_line(ImVec2(a.x, b.y - pt(0.5f)), ImVec2(b.x, b.y - pt(0.5f)), kSeparator);
+        edge_line(true, a.x, b.x, std::round(b.y) - line_width(), kSeparator);
       else
-        edge_line(ImVec2(a.x, a.y + pt(0.5f)), ImVec2(b.x, a.y + pt(0.5f)), kSeparator);
+        edge_line(true, a.x, b.x, a.y, kSeparator);
       break;
     }
     case Kind::Left: {
@@ -121,7 +126,7 @@ void RegionLayout::end() {
         store_in_current_window(width_key(current_window_name()), width);
       }
       const ImU32 colour = held ? rgb(255, 255, 255) : hovered ? rgb(150, 150, 150) : kSeparator;
-      edge_line(ImVec2(b.x - pt(0.5f), a.y), ImVec2(b.x - pt(0.5f), b.y), colour);
+      edge_line(false, a.y, b.y, std::round(b.x) - line_width(), colour);
       break;
     }
     case Kind::Central:

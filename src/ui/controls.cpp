@@ -22,6 +22,9 @@ constexpr ImU32 kOpenComboFill = rgb(45, 45, 45);
 constexpr ImU32 kOpenComboText = rgb(210, 210, 210);
 constexpr ImU32 kWidgetFill = rgb(60, 60, 60);
 constexpr ImU32 kHoveredFill = rgb(70, 70, 70);
+constexpr ImU32 kHoveredOutline = rgb(150, 150, 150);
+constexpr float kWidgetRounding = 2.0f;
+constexpr float kHoveredRounding = 3.0f;
 
 // Whether the last combo begun was open, for the colour of its closed text.
 bool g_combo_open = false;
@@ -47,7 +50,14 @@ bool selectable_label(const char* id, std::string_view text, bool selected, floa
   if (width < 0.0f) size.x = std::max(fit, ImGui::GetContentRegionAvail().x);
 
   const ImVec2 pos = ImGui::GetCursorScreenPos();
+  // A selected label keeps the selection fill under the pointer and while pressed: the current
+  // tab, the highlighted row and the current combo entry never turn grey.
+  if (selected) {
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImGui::GetColorU32(ImGuiCol_Header));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, ImGui::GetColorU32(ImGuiCol_Header));
+  }
   const bool clicked = ImGui::Selectable(id, selected, flags, size);
+  if (selected) ImGui::PopStyleColor(2);
   if (ImGui::IsItemVisible()) {
     const ImU32 colour = selected                 ? kSelectedText
                          : ImGui::IsItemHovered() ? kHoveredText
@@ -62,22 +72,46 @@ bool selectable_label(const char* id, std::string_view text, bool selected, floa
   return clicked;
 }
 
+namespace {
+
+// A hovered or pressed button is outlined, 1 point wide, around its fill: the shape grows by 1.
+// Its corners are rounder while hovered; both follow the state of the previous frame, which is
+// what the fill is drawn with too.
+struct ButtonLook {
+  explicit ButtonLook(const char* text) : id(ImGui::GetID(text)) {
+    ImGui::PushStyleColor(ImGuiCol_Text, widget_text_colour(id));
+    lively = active_widget_id() == id || hovered_widget_id_previous_frame() == id;
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, pt(lively ? kHoveredRounding : kWidgetRounding));
+  }
+  ~ButtonLook() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    if (!lively || !ImGui::IsItemVisible()) return;
+    const float grow = pt(1.0f);
+    const ImU32 outline = active_widget_id() == id ? kPressedText : kHoveredOutline;
+    ImGui::GetWindowDrawList()->AddRect(last_item_min() - ImVec2(grow, grow), last_item_max() + ImVec2(grow, grow),
+                                        outline, pt(kHoveredRounding) + grow, 0, grow);
+  }
+  ButtonLook(const ButtonLook&) = delete;
+  ButtonLook& operator=(const ButtonLook&) = delete;
+  ImGuiID id;
+  bool lively = false;
+};
+
+}  // namespace
+
 bool button(const char* text) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, true);
   const ImVec2 size(std::max(text_size.x + style.FramePadding.x * 2.0f, pt(kMinInteractiveWidth)),
                     std::max(text_size.y + style.FramePadding.y * 2.0f, pt(kMinInteractiveHeight)));
-  ImGui::PushStyleColor(ImGuiCol_Text, widget_text_colour(ImGui::GetID(text)));
-  const bool clicked = ImGui::Button(text, size);
-  ImGui::PopStyleColor();
-  return clicked;
+  ButtonLook look(text);
+  return ImGui::Button(text, size);
 }
 
 bool small_button(const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, widget_text_colour(ImGui::GetID(text)));
-  const bool clicked = ImGui::SmallButton(text);
-  ImGui::PopStyleColor();
-  return clicked;
+  ButtonLook look(text);
+  return ImGui::SmallButton(text);
 }
 
 float text_width(std::string_view text, float size_points) {

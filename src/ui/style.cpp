@@ -1,5 +1,8 @@
 #include "ui/style.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orbe {
 
 namespace {
@@ -96,6 +99,18 @@ void text_sized(const char* begin, const char* end, float size_points, ImU32 col
 }
 
 void text_sized(const char* text, float size_points, ImU32 colour) { text_sized(text, nullptr, size_points, colour); }
+
+float line_width() { return std::max(1.0f, std::round(pt(1.0f))); }
+
+void horizontal_line(ImDrawList* draw, float x0, float x1, float top, ImU32 colour) {
+  const float y = std::round(top);
+  draw->AddRectFilled(ImVec2(std::round(x0), y), ImVec2(std::round(x1), y + line_width()), colour);
+}
+
+void vertical_line(ImDrawList* draw, float left, float y0, float y1, ImU32 colour) {
+  const float x = std::round(left);
+  draw->AddRectFilled(ImVec2(x, std::round(y0)), ImVec2(x + line_width(), std::round(y1)), colour);
+}
 
 TextSize::TextSize(float size_points) { ImGui::PushFont(nullptr, size_points); }
 TextSize::~TextSize() { ImGui::PopFont(); }

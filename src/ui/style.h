@@ -28,6 +28,12 @@ inline constexpr ImU32 kSeparator = rgb(60, 60, 60);
 // The dark theme with the program's values; called once, before the first frame.
 void apply_visual_style();
 
+// Separator and outline lines 1 point wide, filled on whole pixels: a 1-pixel line drawn between
+// two pixel rows would come out as two rows at half strength. `top`/`left` is where it starts.
+float line_width();
+void horizontal_line(ImDrawList* draw, float x0, float x1, float top, ImU32 colour);
+void vertical_line(ImDrawList* draw, float left, float y0, float y1, ImU32 colour);
+
 // A label in a given text size (points) and colour.
 void text_sized(const char* text, float size_points, ImU32 colour);
 void text_sized(const char* begin, const char* end, float size_points, ImU32 colour);

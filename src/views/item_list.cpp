@@ -111,8 +111,8 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
     if (small_button("▶")) requests.play_request = c;
 
     // The separator below the row, in the middle of the gap to the next one.
-    const float line_y = std::floor(y + row_height + spacing * 0.5f) + 0.5f;
-    draw->AddLine(ImVec2(left, line_y), ImVec2(right, line_y), ImGui::GetColorU32(ImGuiCol_Separator));
+    horizontal_line(draw, left, right, std::floor(y + row_height + (spacing - line_width()) * 0.5f),
+                    ImGui::GetColorU32(ImGuiCol_Separator));
     ImGui::PopID();
   }
   ImGui::EndChild();
