@@ -1,5 +1,6 @@
 // Keys while a text field is really being edited (clicked, typed into), the item list following
 // the keyboard and every change of the listed rows, and the frames a young playback asks for.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ui/imgui_access.h"
+#include "ui/style.h"
 #include "views_fixture.h"
 
 using namespace orbe;
@@ -274,6 +276,62 @@ TEST_F(KeysAndListTest, AYoungPlaybackAsksForFramesUntilItsConnectingPhaseEnds) 
     clock_now = started + step.since_start;
     driver.frame(app);
     EXPECT_EQ(driver.host.redraw_requested, step.requested);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The colours of the filled triangles drawn over the centre of a rectangle in the last frame.
+std::vector<ImU32> fills_at(ImVec2 point) {
+  std::vector<ImU32> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (data == nullptr) return out;
+  for (const ImDrawList* list : data->CmdLists) {
+    for (int i = 0; i + 2 < list->IdxBuffer.Size; i += 3) {
+      const ImDrawVert& a = list->VtxBuffer[list->IdxBuffer[i]];
+      const ImDrawVert& b = list->VtxBuffer[list->IdxBuffer[i + 1]];
+      const ImDrawVert& c = list->VtxBuffer[list->IdxBuffer[i + 2]];
+      if (a.col != b.col || b.col != c.col) continue;  // anti-aliased fringes
+      const auto side = [&](const ImDrawVert& p, const ImDrawVert& q) {
+        return (q.pos.x - p.pos.x) * (point.y - p.pos.y) - (q.pos.y - p.pos.y) * (point.x - p.pos.x);
+      };
+      const float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+      if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) out.push_back(a.col);
+    }
+  }
+  return out;
+}
+
+TEST_F(KeysAndListTest, ASelectedLabelKeepsTheSelectionFillUnderThePointer) {
+  load_numbered(10);
+  app.selected_item = 0;
+  driver.frames(app, 2);
+  const RecordedItem* tab = find_in(kPanel, "📺 Canais (10)");
+  const RecordedItem* other_tab = find_in(kPanel, "🎬 Filmes (10)");
+  const RecordedItem* row = highlighted_row();
+  ASSERT_TRUE(tab && other_tab && row);
+  struct Case {
+    const char* what;
+    const RecordedItem* item;
+    ImU32 expected;
+  };
+  const Case cases[] = {
+      {"the current tab", tab, rgb(0, 92, 128)},
+      {"the highlighted row", row, rgb(0, 92, 128)},
+      {"a tab that is not selected", other_tab, rgb(70, 70, 70)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImVec2 middle((c.item->min.x + c.item->min.x + 8) * 0.5f, (c.item->min.y + c.item->max.y) * 0.5f);
+    driver.move_mouse(middle);
+    driver.frames(app, 2);
+    const std::vector<ImU32> fills = fills_at(middle);
+    EXPECT_NE(std::find(fills.begin(), fills.end(), c.expected), fills.end());
+    if (c.expected != rgb(70, 70, 70)) {
+      EXPECT_EQ(std::find(fills.begin(), fills.end(), rgb(70, 70, 70)), fills.end()) << "hover grey over it";
+    }
   }
 }
 
