@@ -34,6 +34,16 @@ void destroy_child_window(const ChildWindow& window);
 // The value mpv takes with --wid: the handle as a signed integer.
 std::int64_t child_window_id(const ChildWindow& window);
 
+// The pointer's position in the window's client area, in physical pixels, asked of the system:
+// also while it lies over a child window that another process draws into (the player's video),
+// where the window itself hears nothing of the pointer. Nothing when the pointer is outside the
+// area or the window is not of this platform's kind.
+struct PointerPosition {
+  int x = 0;
+  int y = 0;
+};
+std::optional<PointerPosition> pointer_position(const NativeWindow& window);
+
 }  // namespace platform
 
 }  // namespace orbe

@@ -50,6 +50,18 @@ std::int64_t child_window_id(const ChildWindow& window) {
   return static_cast<std::int64_t>(static_cast<std::intptr_t>(window.handle));
 }
 
+std::optional<PointerPosition> pointer_position(const NativeWindow& window) {
+  if (window.kind != NativeWindowKind::Win32 || window.handle == 0) return std::nullopt;
+  const auto hwnd = reinterpret_cast<HWND>(window.handle);
+  POINT point{};
+  if (!GetCursorPos(&point) || !ScreenToClient(hwnd, &point)) return std::nullopt;
+  RECT client{};
+  if (!GetClientRect(hwnd, &client)) return std::nullopt;
+  if (point.x < client.left || point.y < client.top || point.x >= client.right || point.y >= client.bottom)
+    return std::nullopt;
+  return PointerPosition{static_cast<int>(point.x), static_cast<int>(point.y)};
+}
+
 }  // namespace platform
 
 }  // namespace orbe

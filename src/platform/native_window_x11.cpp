@@ -68,6 +68,22 @@ void destroy_child_window(const ChildWindow& window) {
 
 std::int64_t child_window_id(const ChildWindow& window) { return static_cast<std::int64_t>(window.handle); }
 
+std::optional<PointerPosition> pointer_position(const NativeWindow& window) {
+  if (window.kind != NativeWindowKind::X11 || window.handle == 0 || window.display == nullptr) return std::nullopt;
+  auto* display = static_cast<Display*>(window.display);
+  const auto self = static_cast<Window>(window.handle);
+  Window root = 0;
+  Window child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int buttons = 0;
+  // Coordinates relative to our window, whichever of its descendants the pointer is over.
+  if (!XQueryPointer(display, self, &root, &child, &root_x, &root_y, &x, &y, &buttons)) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, self, &attributes)) return std::nullopt;
+  if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height) return std::nullopt;
+  return PointerPosition{x, y};
+}
+
 }  // namespace platform
 
 }  // namespace orbe

@@ -84,7 +84,17 @@ void apply_shortcuts(PlayerApp& app, FrameHost& host) {
     play_item(app, *app.selected_item);
 }
 
-std::optional<float> pointer_x_points() {
+bool video_shown(const PlayerApp& app) { return app.video_host && app.video_host->shown; }
+
+// The pointer's horizontal position in points. Over the shown video Dear ImGui knows none (the
+// player's window has the pointer), so in full screen, where the pointer rule needs it, the
+// system is asked.
+std::optional<float> pointer_x_points(const PlayerApp& app, const FrameHost& host) {
+  if (app.full_screen && video_shown(app) && host.query_pointer) {
+    const std::optional<platform::PointerPosition> position = host.query_pointer();
+    if (!position) return std::nullopt;
+    return static_cast<float>(position->x) / pixels_per_point();
+  }
   const ImGuiIO& io = ImGui::GetIO();
   if (!ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
   return (io.MousePos.x - ImGui::GetMainViewport()->Pos.x) / pixels_per_point();
@@ -127,7 +137,7 @@ void update(PlayerApp& app, FrameHost& host) {
   // 2. Keyboard shortcuts.
   apply_shortcuts(app, host);
   // 3. The full-screen pointer watch.
-  watch_pointer(app, pointer_x_points());
+  watch_pointer(app, pointer_x_points(app, host));
   // 4. The player monitor.
   if (app.player_process) monitor_player(app);
   // 5. The video host window, once the main window's handle is known.
@@ -206,6 +216,9 @@ void update(PlayerApp& app, FrameHost& host) {
     connecting = age.count() <= kConnectingFramesSeconds;
   }
   host.redraw_requested = connecting || app.playlist_busy;
+  // Nothing tells the window of the pointer over the video: while it covers the full screen, the
+  // pointer is looked at again at a low rate, so the panel shows and hides as over our drawing.
+  host.pointer_poll = app.full_screen && video_shown(app);
 }
 
 }  // namespace orbe

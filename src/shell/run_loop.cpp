@@ -184,6 +184,7 @@ int run_app() {
   WindowedPlacement placement;
   FrameHost host;
   host.set_full_screen = [&](bool on) { set_full_screen(window, placement, on); };
+  host.query_pointer = [&] { return platform::pointer_position(native_handle(window)); };
   host.pick_playlist_file = [] {
     return platform::open_file_dialog(platform::FileFilter{"Playlists M3U", {"m3u", "m3u8"}});
   };
@@ -200,6 +201,9 @@ int run_app() {
       if (now < due) glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
       glfwPollEvents();
       if (settle > 0) --settle;
+    } else if (host.pointer_poll) {
+      // A frame at least this often; input that comes meanwhile brings its settling frames below.
+      glfwWaitEventsTimeout(kPointerPollSeconds);
     } else {
       glfwWaitEvents();
       settle = kSettleFrames;
