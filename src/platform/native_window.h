@@ -41,6 +41,7 @@ std::int64_t child_window_id(const ChildWindow& window);
 struct PointerPosition {
   int x = 0;
   int y = 0;
+  friend bool operator==(const PointerPosition&, const PointerPosition&) = default;
 };
 std::optional<PointerPosition> pointer_position(const NativeWindow& window);
 

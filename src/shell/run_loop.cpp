@@ -1,6 +1,7 @@
 #include "shell/run_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -57,6 +58,8 @@ constexpr int kMinWidth = 720;
 constexpr int kMinHeight = 480;
 // After any event a few frames are drawn, so hover and click effects settle without further input.
 constexpr int kSettleFrames = 3;
+// Set by the background wake hook: some thread has something for the next frame.
+std::atomic<bool> g_woken{false};
 
 void set_icon(GLFWwindow* window) {
   const auto png = asset_icon_png();
@@ -179,12 +182,20 @@ int run_app() {
 
   std::unique_ptr<PlayerApp> app = create_app();
   glfwSetWindowContentScaleCallback(window, on_content_scale);
-  platform::set_wake_hook([] { glfwPostEmptyEvent(); });
+  platform::set_wake_hook([] {
+    g_woken = true;
+    glfwPostEmptyEvent();
+  });
 
   WindowedPlacement placement;
   FrameHost host;
   host.set_full_screen = [&](bool on) { set_full_screen(window, placement, on); };
-  host.query_pointer = [&] { return platform::pointer_position(native_handle(window)); };
+  // The frame's own look at the pointer, kept so the pointer poll below can tell a movement.
+  std::optional<platform::PointerPosition> framed_pointer;
+  host.query_pointer = [&] {
+    framed_pointer = platform::pointer_position(native_handle(window));
+    return framed_pointer;
+  };
   host.pick_playlist_file = [] {
     return platform::open_file_dialog(platform::FileFilter{"Playlists M3U", {"m3u", "m3u8"}});
   };
@@ -202,8 +213,17 @@ int run_app() {
       glfwPollEvents();
       if (settle > 0) --settle;
     } else if (host.pointer_poll) {
-      // A frame at least this often; input that comes meanwhile brings its settling frames below.
-      glfwWaitEventsTimeout(kPointerPollSeconds);
+      // The video covers the window and nothing tells it of the pointer: look at the pointer at a
+      // low rate, and draw a frame only when an event came, the pointer moved, or the panel's
+      // hide delay is running. Input that came brings its settling frames below.
+      g_woken = false;
+      while (!glfwWindowShouldClose(window)) {
+        const auto asked = std::chrono::steady_clock::now();
+        glfwWaitEventsTimeout(kPointerPollSeconds);
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - asked;
+        if (waited.count() < kPointerPollSeconds * 0.9 || g_woken || input_events_pending()) break;
+        if (app->pointer_away_since || platform::pointer_position(native_handle(window)) != framed_pointer) break;
+      }
     } else {
       glfwWaitEvents();
       settle = kSettleFrames;

@@ -249,6 +249,44 @@ class PlaybackEndToEnd(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(running(mpv_processes(stream)), [], "mpv still running after the window closed")
 
+    def test_full_screen_panel_follows_the_pointer_over_the_video(self):
+        stream = self.server.url("index.m3u8")
+        s = self.session(stream)
+        self.start_playing(s)
+        st = s.wait_state(lambda st: st["video_shown"], timeout=15, what="the video shown")
+        x, y, w, h = st["host_rect"]
+        s.move(x + w // 2, y + h // 2)
+        s.key("F11")
+        st = s.wait_state(lambda st: st["full_screen_window"] and st["host_rect"] == [8, 8, SCREEN_W - 16, SCREEN_H - 16],
+                          what="full screen with the video over the whole window")
+        self.assertFalse(st["panel_shown"])
+
+        # The left edge, over the video (the margin ends at 8): the panel comes, the video moves right.
+        s.move(20, SCREEN_H // 2)
+        st = s.wait_state(lambda st: st["panel_shown"] and st["host_rect"][0] == 398, timeout=5,
+                          what="the panel revealed at the left edge over the video")
+        rect = self.screen_rect(s, st["host_rect"])
+        self.assert_pattern_within(self.wait_pattern(s, rect, "playback-full-screen-panel"), rect)
+
+        # Beyond the reach limit, over the video, without moving any more: hidden after the delay.
+        s.move(800, SCREEN_H // 2)
+        moved = time.monotonic()
+        st = s.wait_state(lambda st: not st["panel_shown"], timeout=5, what="the panel hidden over the video")
+        self.assertGreater(time.monotonic() - moved, 1.2)
+        self.assertEqual(st["host_rect"], [8, 8, SCREEN_W - 16, SCREEN_H - 16])
+
+        # What the low-rate look at the pointer costs while the video is watched and nothing moves.
+        with open(f"/proc/{s.app.pid}/stat", "rb") as f:
+            before = f.read().rsplit(b")", 1)[1].split()
+        start = time.monotonic()
+        time.sleep(5)
+        with open(f"/proc/{s.app.pid}/stat", "rb") as f:
+            after = f.read().rsplit(b")", 1)[1].split()
+        ticks = os.sysconf("SC_CLK_TCK")
+        cpu = (int(after[11]) + int(after[12]) - int(before[11]) - int(before[12])) / ticks
+        print(f"\n[measure] full screen, video shown, pointer still: Orbe used {100 * cpu / (time.monotonic() - start):.1f} % "
+              f"of one core over 5 s", flush=True)
+
     def test_a_dead_link_is_tried_three_times_then_reported(self):
         stream = f"http://127.0.0.1:{free_port()}/nada.m3u8"
         s = self.session(stream)
