@@ -100,13 +100,35 @@ struct ButtonLook {
 
 }  // namespace
 
-bool button(const char* text) {
+float button_width(const char* text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return std::max(ImGui::CalcTextSize(text, nullptr, true).x + style.FramePadding.x * 2.0f, pt(kMinInteractiveWidth));
+}
+
+bool button(const char* text, float max_width) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, true);
-  const ImVec2 size(std::max(text_size.x + style.FramePadding.x * 2.0f, pt(kMinInteractiveWidth)),
-                    std::max(text_size.y + style.FramePadding.y * 2.0f, pt(kMinInteractiveHeight)));
+  ImVec2 size(button_width(text), std::max(text_size.y + style.FramePadding.y * 2.0f, pt(kMinInteractiveHeight)));
+  const bool cut = max_width > 0.0f && size.x > max_width;
+  if (cut) size.x = std::max(max_width, pt(kMinInteractiveWidth));
   ButtonLook look(text);
-  return ImGui::Button(text, size);
+  if (!cut) return ImGui::Button(text, size);
+  // Dear ImGui would clip the text at the frame; it is drawn cut with an ellipsis instead.
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+  const bool clicked = ImGui::Button(text, size);
+  ImGui::PopStyleColor();
+  if (ImGui::IsItemVisible()) {
+    const char* end = visible_label_end(text);
+    const ImVec2 min = last_item_min() + style.FramePadding;
+    const ImVec2 max = last_item_max() - style.FramePadding;
+    const ImVec2 centred(min.x, (min.y + max.y - text_size.y) * 0.5f);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    render_text_ellipsis(ImGui::GetWindowDrawList(), centred, ImVec2(max.x, centred.y + text_size.y), max.x, text, end,
+                         &text_size);
+    ImGui::PopStyleColor();
+  }
+  return clicked;
 }
 
 bool small_button(const char* text) {

@@ -27,8 +27,12 @@ constexpr float kFillWidth = -1.0f;  // the rest of the row (at least the text)
 bool selectable_label(const char* id, std::string_view text, bool selected, float width = kFitText, float height = 0.0f,
                       ImGuiSelectableFlags flags = 0);
 
-// A button at least the style's minimum interactive size, text centred.
-bool button(const char* text);
+// A button at least the style's minimum interactive size, text centred. With a `max_width` (pixels)
+// narrower than it would be, it is that wide (never below the minimum) and its text is cut with an
+// ellipsis.
+bool button(const char* text, float max_width = 0.0f);
+// The width in pixels button(text) takes.
+float button_width(const char* text);
 // A button without vertical padding, for rows.
 bool small_button(const char* text);
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kSearchButtonRoom = 60.0f;
 constexpr float kComboInset = 8.0f;
+constexpr float kTabTextFloor = 10.0f;  // points
 
 void kind_tabs(PlayerApp& app) {
   struct Tab {
@@ -32,14 +33,40 @@ void kind_tabs(PlayerApp& app) {
       {"##tab_movies", "🎬 Filmes (", MediaKind::Movie, app.catalogue.movie_count()},
       {"##tab_series", "🍿 Séries (", MediaKind::Series, app.catalogue.series_count()},
   };
+  std::string texts[3];
+  float text_total = 0.0f;
+  for (std::size_t i = 0; i < 3; ++i) {
+    texts[i] = views::counted(tabs[i].prefix, tabs[i].count, ")");
+    text_total += ImGui::CalcTextSize(texts[i].c_str()).x;
+  }
+  // In a narrow panel the tabs' text gets smaller, down to a readable floor; only below that is
+  // it cut, each tab taking a third of the row.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float padding = style.FramePadding.x * 2.0f * 3.0f + style.ItemSpacing.x * 2.0f;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  float text_size = kTextBody;
+  float width = views::kFitText;
+  if (text_total > 0.0f && text_total + padding > avail) {
+    // Glyphs do not scale exactly with the size: measured again at each step down.
+    const auto total_at = [&](float points) {
+      float total = 0.0f;
+      for (const std::string& text : texts) total += views::text_width(text, points);
+      return total;
+    };
+    text_size = std::max(kTabTextFloor, kTextBody * (avail - padding) / text_total);
+    while (text_size > kTabTextFloor && total_at(text_size) + padding > avail)
+      text_size = std::max(kTabTextFloor, text_size - 0.25f);
+    if (total_at(text_size) + padding > avail) width = (avail - style.ItemSpacing.x * 2.0f) / 3.0f;
+  }
+  TextSize size(text_size);
   bool first = true;
   std::optional<MediaKind> clicked;
-  for (const Tab& tab : tabs) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Tab& tab = tabs[i];
     if (!first) ImGui::SameLine();
     first = false;
     const bool current = app.catalogue.kind() == tab.kind;
-    if (views::selectable_label(tab.id, views::counted(tab.prefix, tab.count, ")"), current) && !current)
-      clicked = tab.kind;
+    if (views::selectable_label(tab.id, texts[i], current, width) && !current) clicked = tab.kind;
   }
   if (clicked) select_kind(app, *clicked);
 }

@@ -26,9 +26,9 @@ const PlaylistEntry* selected_entry(const PlayerApp& app) {
   return &app.playlists[*app.selected_playlist];
 }
 
-void playlist_combo(PlayerApp& app, FrameRequests& requests) {
+void playlist_combo(PlayerApp& app, FrameRequests& requests, float width) {
   const PlaylistEntry* current = selected_entry(app);
-  if (views::begin_combo("##playlist_combo", pt(kPlaylistComboWidth))) {
+  if (views::begin_combo("##playlist_combo", width)) {
     for (std::size_t i = 0; i < app.playlists.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool selected = app.selected_playlist && *app.selected_playlist == i;
@@ -56,9 +56,52 @@ void refresh_selected(PlayerApp& app) {
   }
 }
 
-void rename_controls(PlayerApp& app) {
+// How wide the row may make its shrinkable parts: the combo, and the buttons between it and the
+// full-screen button (those that are shown), whose texts are then cut with an ellipsis.
+struct RowFit {
+  float combo = 0.0f;
+  float button_share = 1.0f;  // of each button's own width
+  float cap(const char* text) const { return button_share < 1.0f ? views::button_width(text) * button_share : 0.0f; }
+};
+
+constexpr float kPlaylistComboMinWidth = 120.0f;
+
+const char* const kRefresh = "🔄 Atualizar Lista";
+const char* const kAdd = "➕ Adicionar Lista";
+const char* const kRename = "✏ Renomear";
+const char* const kRemove = "🗑 Remover";
+
+RowFit fit_row(const PlayerApp& app, const char* full_screen_text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float gap = style.ItemSpacing.x;
+  const bool has_selection = app.selected_playlist.has_value();
+  float buttons = views::button_width(kAdd);
+  int gaps = 3;  // label | combo | add | full screen
+  if (has_selection) {
+    buttons += views::button_width(kRefresh) + views::button_width(kRemove);
+    buttons += app.renaming_playlist ? 0.0f : views::button_width(kRename);
+    gaps += 3;
+  }
+  float fixed = ImGui::CalcTextSize("📺 Lista:").x + views::button_width(full_screen_text);
+  if (has_selection && app.renaming_playlist) {
+    fixed += pt(kRenameFieldWidth) + views::button_width("💾") + views::button_width("✕");
+    gaps += 2;
+  }
+  const float avail = ImGui::GetContentRegionAvail().x;
+  RowFit fit;
+  fit.combo = pt(kPlaylistComboWidth);
+  float overflow = fixed + buttons + fit.combo + gap * static_cast<float>(gaps) - avail;
+  if (overflow <= 0.0f) return fit;
+  const float from_combo = std::min(overflow, pt(kPlaylistComboWidth - kPlaylistComboMinWidth));
+  fit.combo -= from_combo;
+  overflow -= from_combo;
+  if (overflow > 0.0f && buttons > 0.0f) fit.button_share = std::max(0.0f, (buttons - overflow) / buttons);
+  return fit;
+}
+
+void rename_controls(PlayerApp& app, const RowFit& fit) {
   if (!app.renaming_playlist) {
-    if (views::button("✏ Renomear")) {
+    if (views::button(kRename, fit.cap(kRename))) {
       if (const PlaylistEntry* entry = selected_entry(app)) {
         app.rename_buffer = entry->name;
         app.renaming_playlist = true;
@@ -81,34 +124,34 @@ void rename_controls(PlayerApp& app) {
 
 void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests) {
   views::InteractiveSize interactive;
+  const char* full_screen_text = app.full_screen ? "🗗 Janela" : "⛶ Tela Cheia";
+  // In a narrow window the combo and then the buttons give way; the full-screen button never does.
+  const RowFit fit = fit_row(app, full_screen_text);
   ImGui::AlignTextToFramePadding();
   label("📺 Lista:");
   ImGui::SameLine();
-  playlist_combo(app, requests);
+  playlist_combo(app, requests, fit.combo);
 
   // What needs a selection is shown only while an entry is selected.
   const bool has_selection = app.selected_playlist.has_value();
   if (has_selection) {
     ImGui::SameLine();
-    if (views::button("🔄 Atualizar Lista")) refresh_selected(app);
+    if (views::button(kRefresh, fit.cap(kRefresh))) refresh_selected(app);
   }
   ImGui::SameLine();
-  if (views::button("➕ Adicionar Lista")) {
+  if (views::button(kAdd, fit.cap(kAdd))) {
     app.show_add_window = true;
     app.add_error.reset();
   }
   if (has_selection) {
     ImGui::SameLine();
-    rename_controls(app);
+    rename_controls(app, fit);
     ImGui::SameLine();
-    if (views::button("🗑 Remover")) remove_playlist(app);
+    if (views::button(kRemove, fit.cap(kRemove))) remove_playlist(app);
   }
 
   // The full-screen button at the right end of the row.
-  const char* full_screen_text = app.full_screen ? "🗗 Janela" : "⛶ Tela Cheia";
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float width =
-      std::max(ImGui::CalcTextSize(full_screen_text).x + style.FramePadding.x * 2.0f, pt(views::kMinInteractiveWidth));
+  const float width = views::button_width(full_screen_text);
   ImGui::SameLine();
   const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - width));

@@ -118,6 +118,11 @@ class ViewsEndToEnd(unittest.TestCase):
             wait_widget(s, "1. Canal Música")
             s.key("Down")
             s.wait_state(lambda st: st["selected_item"] == 3, what="arrow highlights the row")
+            # Enter in the search field only ends the edit; the next one plays the highlighted row.
+            s.key("Return")
+            st = s.wait_state(lambda st: not st["text_input"], what="the search field left")
+            self.assertFalse(st["player"])
+            self.assertEqual(st["search"], "sica")
             s.key("Return")
             s.wait_state(lambda st: st["player"] and st["playing_item"] == 3, what="mpv started")
             wait_widget(s, "Conectando ao canal: Canal Música")

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls.h"
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 #include "views_fixture.h"
@@ -331,6 +332,68 @@ TEST_F(KeysAndListTest, ASelectedLabelKeepsTheSelectionFillUnderThePointer) {
     EXPECT_NE(std::find(fills.begin(), fills.end(), c.expected), fills.end());
     if (c.expected != rgb(70, 70, 70)) {
       EXPECT_EQ(std::find(fills.begin(), fills.end(), rgb(70, 70, 70)), fills.end()) << "hover grey over it";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeysAndListTest, AtTheMinimumSizeEveryControlOfTheRowsStaysInside) {
+  std::vector<PlaylistRecord> records;
+  for (int i = 0; i < 30000; ++i) records.push_back({"Série " + std::to_string(i), "Séries | Drama", "http://s"});
+  for (int i = 0; i < 30000; ++i) records.push_back({"Filme " + std::to_string(i), "Filmes | Ação", "http://f"});
+  for (int i = 0; i < 30000; ++i) records.push_back({numbered(i), "Geral", "http://c"});
+  add_local("Antiga", kSmallPlaylist);
+  load_playlist_records(app, records);
+  driver.resize(ImVec2(720, 480));
+  struct Case {
+    const char* what;
+    bool renaming;
+  };
+  for (const Case& c : {Case{"buttons", false}, Case{"rename editor open", true}}) {
+    SCOPED_TRACE(c.what);
+    app.renaming_playlist = c.renaming;
+    driver.frames(app, 3);
+    const auto top = driver.window_rect(kTop);
+    ASSERT_TRUE(top);
+    std::vector<const RecordedItem*> row;
+    for (const char* text : {"📺 Lista:", "🔄 Atualizar Lista", "➕ Adicionar Lista", "🗑 Remover", "⛶ Tela Cheia"})
+      row.push_back(find_in(kTop, text));
+    row.push_back(find_in(kTop, c.renaming ? "💾" : "✏ Renomear"));
+    for (const RecordedItem* item : row) {
+      ASSERT_TRUE(item);
+      EXPECT_GE(item->min.x, top->first.x + 8.0f - 0.5f) << item->label;
+      EXPECT_LE(item->max.x, top->second.x - 8.0f + 0.5f) << item->label;
+    }
+    // The full-screen button keeps its whole width, right-aligned.
+    const RecordedItem* full = find_in(kTop, "⛶ Tela Cheia");
+    EXPECT_NEAR(full->max.x, 720.0f - 8.0f, 0.5f);
+    EXPECT_GE(full->max.x - full->min.x, views::button_width("⛶ Tela Cheia") - 0.5f);
+  }
+
+  // The narrowest panel, its edge dragged as far left as it goes: the three tabs side by side
+  // inside it, none over the next.
+  driver.move_mouse(ImVec2(389, 300));
+  driver.frame(app);
+  driver.mouse_button(true);
+  driver.frame(app);
+  driver.move_mouse(ImVec2(100, 300));
+  driver.frames(app, 2);
+  driver.mouse_button(false);
+  driver.frames(app, 2);
+  const auto panel = driver.window_rect(kPanel);
+  ASSERT_TRUE(panel);
+  const float right = panel->first.x + 300.0f - 8.0f;
+  ASSERT_NEAR(panel->second.x - panel->first.x, 300.0f, 0.5f);
+  const RecordedItem* tabs[] = {find_in(kPanel, "📺 Canais (30000)"), find_in(kPanel, "🎬 Filmes (30000)"),
+                                find_in(kPanel, "🍿 Séries (30000)")};
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(tabs[i]) << i;
+    EXPECT_LE(tabs[i]->max.x, right + 4.0f + 0.5f) << tabs[i]->label;  // half the spacing beyond the text
+    if (i > 0) {
+      EXPECT_GE(tabs[i]->min.x, tabs[i - 1]->max.x - 0.5f) << tabs[i]->label;
     }
   }
 }
