@@ -32,8 +32,8 @@ void space(float points) {
   }
 }
 
-void spinner(float size_points, ImU32 colour) {
-  const float size = size_points > 0 ? pt(size_points) : ImGui::GetTextLineHeight();
+void spinner(ImU32 colour) {
+  const float size = pt(kSpinnerSize);
   if (colour == 0) colour = ImGui::GetColorU32(ImGuiCol_Text);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(size, size));

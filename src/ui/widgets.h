@@ -12,8 +12,9 @@ void label(std::string_view text);
 // A label in a text size (points) and colour.
 void label(std::string_view text, float size_points, ImU32 colour);
 
-// The animated busy indicator; `size_points` is its diameter. Asks for the next frame itself.
-void spinner(float size_points = 0.0f, ImU32 colour = 0);
+// The animated busy indicator at its one default size (diameter, points), wherever it is shown.
+constexpr float kSpinnerSize = 18.0f;
+void spinner(ImU32 colour = 0);
 
 // Space in the layout direction, in points.
 void space(float points);

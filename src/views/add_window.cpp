@@ -1,5 +1,6 @@
 // The add-playlist window's content: the M3U tab (local file or web address) and the Xtream Codes
 // tab, the error line and "Fechar". The frame cycle opens the window around it.
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -34,6 +35,8 @@ std::string name_from_file(const std::filesystem::path& file) {
 void busy_row(const char* text) {
   spinner();
   ImGui::SameLine();
+  // The text in the middle of the spinner's height.
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (pt(kSpinnerSize) - ImGui::GetTextLineHeight()) * 0.5f));
   label(text);
 }
 

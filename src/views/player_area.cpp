@@ -132,7 +132,7 @@ bool centred_column(const std::vector<Entry>& entries) {
     ImGui::SetCursorPos(ImVec2(x, y));
     switch (entry.kind) {
       case Entry::Kind::Spinner:
-        spinner(entry.size);
+        spinner();
         break;
       case Entry::Kind::Button:
         ImGui::PushFont(nullptr, entry.size);
@@ -179,7 +179,7 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
   if (*age > kConnectedAfterSeconds) return;  // the video window shows the picture
 
   const std::string name = app.playing_name.empty() ? std::string("Canal") : app.playing_name;
-  column.push_back({Kind::Spinner, "", views::kMinInteractiveHeight, 0, 0});
+  column.push_back({Kind::Spinner, "", kSpinnerSize, 0, 0});
   column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
   column.push_back({Kind::Text,
                     views::counted("Tentativa ", app.attempt, " de " + std::to_string(kMaxAttempts) + "..."), 14,
