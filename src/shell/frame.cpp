@@ -192,6 +192,10 @@ void update(PlayerApp& app, FrameHost& host) {
     // Above every region (they never come to the front themselves), below the add window.
     bring_current_window_to_front();
     ImGui::GetWindowDrawList()->AddRectFilled(viewport->Pos, viewport->Pos + viewport->Size, rgb(0, 0, 0, 175));
+    // The add window's shadow, under it and over the dimming.
+    const ImVec2 add_size = pt(480, 320);
+    const ImVec2 add_min = viewport->GetCenter() - add_size * 0.5f;
+    soft_shadow(ImGui::GetWindowDrawList(), add_min, add_min + add_size, ImVec2(10, 20), 15, 96);
     ImGui::End();
 
     if (pressed(ImGuiKey_Escape)) {
@@ -199,7 +203,7 @@ void update(PlayerApp& app, FrameHost& host) {
       app.playlist_busy = false;
     } else {
       ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-      ImGui::SetNextWindowSize(pt(480, 320), ImGuiCond_Always);
+      ImGui::SetNextWindowSize(add_size, ImGuiCond_Always);
       ImGui::Begin("➕ Adicionar Nova Playlist###add_playlist_window", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings);

@@ -193,6 +193,13 @@ void end_combo() { ImGui::EndCombo(); }
 void combo_preview(std::string_view preview) {
   // The closed text is drawn by us, clipped to the combo's frame, so it is recorded like a label.
   const bool hovered = ImGui::IsItemHovered();
+  const bool pressed = ImGui::IsItemActive();
+  // A hovered or pressed closed combo is outlined like a button, grown by 1.
+  if ((hovered || pressed) && !g_combo_open) {
+    const float grow = pt(1.0f);
+    ImGui::GetWindowDrawList()->AddRect(last_item_min() - ImVec2(grow, grow), last_item_max() + ImVec2(grow, grow),
+                                        pressed ? kPressedText : kHoveredOutline, pt(kWidgetRounding) + grow, 0, grow);
+  }
   if (!begin_combo_preview()) return;
   const ImU32 colour = g_combo_open ? kOpenComboText : hovered ? kHoveredText : kPlainButtonText;
   ImGui::PushStyleColor(ImGuiCol_Text, colour);

@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/imgui_access.h"
@@ -30,6 +31,31 @@ void space(float points) {
   } else {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points));
   }
+}
+
+void soft_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, int alpha) {
+  // A full core and gradients fading out over the blur around it, each blended once: stacked
+  // faint layers would round away to nothing in an 8-bit framebuffer over a dark background.
+  const ImU32 full = IM_COL32(0, 0, 0, alpha);
+  const ImU32 none = IM_COL32(0, 0, 0, 0);
+  const ImVec2 shift = pt(offset.x, offset.y);
+  const float half = pt(blur) * 0.5f;
+  const ImVec2 a = min + shift + ImVec2(half, half);  // the core
+  const ImVec2 b = max + shift - ImVec2(half, half);
+  const ImVec2 outer_a = a - ImVec2(2 * half, 2 * half);
+  const ImVec2 outer_b = b + ImVec2(2 * half, 2 * half);
+  if (b.x <= a.x || b.y <= a.y) return;
+  draw->AddRectFilled(a, b, full);
+  // Sides: colours given clockwise from the top left.
+  draw->AddRectFilledMultiColor(ImVec2(a.x, outer_a.y), ImVec2(b.x, a.y), none, none, full, full);
+  draw->AddRectFilledMultiColor(ImVec2(a.x, b.y), ImVec2(b.x, outer_b.y), full, full, none, none);
+  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, a.y), ImVec2(a.x, b.y), none, full, full, none);
+  draw->AddRectFilledMultiColor(ImVec2(b.x, a.y), ImVec2(outer_b.x, b.y), full, none, none, full);
+  // Corners: full only at the corner that touches the core.
+  draw->AddRectFilledMultiColor(outer_a, a, none, none, full, none);
+  draw->AddRectFilledMultiColor(ImVec2(b.x, outer_a.y), ImVec2(outer_b.x, a.y), none, none, none, full);
+  draw->AddRectFilledMultiColor(b, outer_b, full, none, none, none);
+  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, b.y), ImVec2(a.x, outer_b.y), none, full, none, none);
 }
 
 void spinner(ImU32 colour) {

@@ -16,6 +16,11 @@ void label(std::string_view text, float size_points, ImU32 colour);
 constexpr float kSpinnerSize = 18.0f;
 void spinner(ImU32 colour = 0);
 
+// A soft shadow of the rectangle [min, max) (pixels), moved by `offset` and blurred over `blur`
+// (both points), black at `alpha` out of 255 where it is full. The blur is wider than any corner
+// radius of the program, so the corners need no rounding of their own.
+void soft_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, int alpha);
+
 // Space in the layout direction, in points.
 void space(float points);
 
