@@ -7,6 +7,7 @@
 #include "ui/imgui_access.h"
 #include "ui/item_hooks.h"
 #include "ui/style.h"
+#include "ui/widgets.h"
 
 namespace orbe {
 
@@ -185,6 +186,11 @@ bool begin_combo(const char* id, float width) {
   ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, pt(200)));
   const bool open = begin_combo_drawn_preview(id);
   ImGui::PopStyleColor(2);
+  // The open popup's shadow, in the popup's own draw list.
+  if (open) {
+    const ImVec2 pos = ImGui::GetWindowPos();
+    soft_shadow(ImGui::GetWindowDrawList(), pos, pos + ImGui::GetWindowSize(), ImVec2(6, 10), 8, 96);
+  }
   return open;
 }
 

@@ -33,6 +33,24 @@ void space(float points) {
   }
 }
 
+namespace {
+
+void shadow_pieces(ImDrawList* draw, ImVec2 a, ImVec2 b, ImVec2 outer_a, ImVec2 outer_b, ImU32 full, ImU32 none) {
+  draw->AddRectFilled(a, b, full);
+  // Sides: colours given clockwise from the top left.
+  draw->AddRectFilledMultiColor(ImVec2(a.x, outer_a.y), ImVec2(b.x, a.y), none, none, full, full);
+  draw->AddRectFilledMultiColor(ImVec2(a.x, b.y), ImVec2(b.x, outer_b.y), full, full, none, none);
+  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, a.y), ImVec2(a.x, b.y), none, full, full, none);
+  draw->AddRectFilledMultiColor(ImVec2(b.x, a.y), ImVec2(outer_b.x, b.y), full, none, none, full);
+  // Corners: full only at the corner that touches the core.
+  draw->AddRectFilledMultiColor(outer_a, a, none, none, full, none);
+  draw->AddRectFilledMultiColor(ImVec2(b.x, outer_a.y), ImVec2(outer_b.x, a.y), none, none, none, full);
+  draw->AddRectFilledMultiColor(b, outer_b, full, none, none, none);
+  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, b.y), ImVec2(a.x, outer_b.y), none, full, none, none);
+}
+
+}  // namespace
+
 void soft_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, int alpha) {
   // A full core and gradients fading out over the blur around it, each blended once: stacked
   // faint layers would round away to nothing in an 8-bit framebuffer over a dark background.
@@ -45,17 +63,18 @@ void soft_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float 
   const ImVec2 outer_a = a - ImVec2(2 * half, 2 * half);
   const ImVec2 outer_b = b + ImVec2(2 * half, 2 * half);
   if (b.x <= a.x || b.y <= a.y) return;
-  draw->AddRectFilled(a, b, full);
-  // Sides: colours given clockwise from the top left.
-  draw->AddRectFilledMultiColor(ImVec2(a.x, outer_a.y), ImVec2(b.x, a.y), none, none, full, full);
-  draw->AddRectFilledMultiColor(ImVec2(a.x, b.y), ImVec2(b.x, outer_b.y), full, full, none, none);
-  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, a.y), ImVec2(a.x, b.y), none, full, full, none);
-  draw->AddRectFilledMultiColor(ImVec2(b.x, a.y), ImVec2(outer_b.x, b.y), full, none, none, full);
-  // Corners: full only at the corner that touches the core.
-  draw->AddRectFilledMultiColor(outer_a, a, none, none, full, none);
-  draw->AddRectFilledMultiColor(ImVec2(b.x, outer_a.y), ImVec2(outer_b.x, a.y), none, none, none, full);
-  draw->AddRectFilledMultiColor(b, outer_b, full, none, none, none);
-  draw->AddRectFilledMultiColor(ImVec2(outer_a.x, b.y), ImVec2(a.x, outer_b.y), none, full, none, none);
+  // Drawn only outside the casting rectangle, in four bands around it, so it can go into the
+  // caster's own draw list after its fill and never darkens it.
+  const float far = 1e6f;
+  const ImVec2 bands[4][2] = {{ImVec2(-far, -far), ImVec2(far, min.y)},
+                              {ImVec2(-far, max.y), ImVec2(far, far)},
+                              {ImVec2(-far, min.y), ImVec2(min.x, max.y)},
+                              {ImVec2(max.x, min.y), ImVec2(far, max.y)}};
+  for (const auto& band : bands) {
+    draw->PushClipRect(band[0], band[1], false);
+    shadow_pieces(draw, a, b, outer_a, outer_b, full, none);
+    draw->PopClipRect();
+  }
 }
 
 void spinner(ImU32 colour) {

@@ -2,6 +2,7 @@
 // the keyboard and every change of the listed rows, and the frames a young playback asks for.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -284,8 +285,13 @@ TEST_F(KeysAndListTest, AYoungPlaybackAsksForFramesUntilItsConnectingPhaseEnds) 
 
 namespace {
 
-// The colours of the filled triangles drawn over the centre of a rectangle in the last frame.
-std::vector<ImU32> fills_at(ImVec2 point) {
+// The colours of the one-coloured triangles drawn over a point in the last frame; with `crisp`
+// only plain fills (no texture-smoothed line) whose corners lie on whole pixels.
+std::vector<ImU32> fills_at(ImVec2 point, bool crisp = false) {
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  const auto plain = [&](const ImDrawVert& v) {
+    return v.uv.x == white.x && v.uv.y == white.y && v.pos.x == std::floor(v.pos.x) && v.pos.y == std::floor(v.pos.y);
+  };
   std::vector<ImU32> out;
   const ImDrawData* data = ImGui::GetDrawData();
   if (data == nullptr) return out;
@@ -295,6 +301,7 @@ std::vector<ImU32> fills_at(ImVec2 point) {
       const ImDrawVert& b = list->VtxBuffer[list->IdxBuffer[i + 1]];
       const ImDrawVert& c = list->VtxBuffer[list->IdxBuffer[i + 2]];
       if (a.col != b.col || b.col != c.col) continue;  // anti-aliased fringes
+      if (crisp && !(plain(a) && plain(b) && plain(c))) continue;
       const auto side = [&](const ImDrawVert& p, const ImDrawVert& q) {
         return (q.pos.x - p.pos.x) * (point.y - p.pos.y) - (q.pos.y - p.pos.y) * (point.x - p.pos.x);
       };
@@ -396,6 +403,72 @@ TEST_F(KeysAndListTest, AtTheMinimumSizeEveryControlOfTheRowsStaysInside) {
       EXPECT_GE(tabs[i]->min.x, tabs[i - 1]->max.x - 0.5f) << tabs[i]->label;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool filled_with(ImVec2 point, ImU32 colour, bool crisp = false) {
+  const std::vector<ImU32> fills = fills_at(point, crisp);
+  return std::find(fills.begin(), fills.end(), colour) != fills.end();
+}
+
+TEST_F(KeysAndListTest, OutlinesLinesAndShadowsAsTheStyleSays) {
+  load_numbered(20);
+  const RecordedItem* add = find_in(kTop, "➕ Adicionar Lista");
+  ASSERT_TRUE(add);
+  const ImVec2 middle((add->min.x + add->max.x) * 0.5f, (add->min.y + add->max.y) * 0.5f);
+  // The ring just outside the button, where it grows by 1 when outlined.
+  const ImVec2 ring(add->min.x - 0.5f, middle.y);
+  EXPECT_FALSE(filled_with(ring, rgb(150, 150, 150))) << "no outline at rest";
+  driver.move_mouse(middle);
+  driver.frames(app, 2);
+  EXPECT_TRUE(filled_with(ring, rgb(150, 150, 150))) << "hovered: outlined";
+  driver.mouse_button(true);
+  driver.frames(app, 2);
+  EXPECT_TRUE(filled_with(ring, rgb(255, 255, 255))) << "pressed: a white outline";
+  driver.move_mouse(ImVec2(900, 600));  // let go away from the button
+  driver.frame(app);
+  driver.mouse_button(false);
+  driver.frames(app, 2);
+
+  // Lines one pixel wide on whole pixels: the row separator and the panel's edge.
+  const auto rows = [&] {
+    std::vector<const RecordedItem*> out;
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kList, 0) == 0 && item.label.find(". Canal") != std::string::npos) out.push_back(&item);
+    return out;
+  }();
+  ASSERT_GE(rows.size(), 2u);
+  bool found = false;
+  for (float y = rows[0]->max.y - 3.0f; y < rows[1]->min.y + 3.0f; y += 1.0f) {
+    const ImVec2 pixel(rows[0]->min.x + 50.0f, std::floor(y) + 0.5f);
+    if (!filled_with(pixel, rgb(60, 60, 60), true)) continue;
+    found = true;
+    EXPECT_FALSE(filled_with(ImVec2(pixel.x, pixel.y - 1.0f), rgb(60, 60, 60)));
+    EXPECT_FALSE(filled_with(ImVec2(pixel.x, pixel.y + 1.0f), rgb(60, 60, 60)));
+    break;
+  }
+  EXPECT_TRUE(found) << "no row separator";
+  const auto panel = driver.window_rect(kPanel);
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(filled_with(ImVec2(panel->second.x - 0.5f, 300.0f), rgb(60, 60, 60), true));
+  EXPECT_FALSE(filled_with(ImVec2(panel->second.x - 1.5f, 300.0f), rgb(60, 60, 60)));
+
+  // Shadows: the open category popup's and the add window's, just right of them.
+  ASSERT_TRUE(click_in(kPanel, "📁 Todas as Categorias (2)"));
+  driver.frames(app, 2);
+  const auto popup = driver.window_rect("##Combo_00");
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(filled_with(ImVec2(popup->second.x + 1.0f, (popup->first.y + popup->second.y) * 0.5f), rgb(0, 0, 0, 96)));
+  press(ImGuiKey_Escape);
+  app.show_add_window = true;
+  driver.frames(app, 2);
+  const auto window = driver.window_rect(kAddWindow);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(
+      filled_with(ImVec2(window->second.x + 1.0f, (window->first.y + window->second.y) * 0.5f), rgb(0, 0, 0, 96)));
 }
 
 }  // namespace
