@@ -782,6 +782,7 @@ void load_playlist_text_in_pieces(PlayerApp& app, const std::filesystem::path& p
                                   const std::vector<std::size_t>& cuts, const std::optional<std::string>& source_url) {
   Target t{app.catalogue, app.search_text, app.now, app.status_text};
   load_text_in_pieces(t, path, text, cuts, source_url);
+  list_replaced(app);
 }
 
 void load_playlist_records(PlayerApp& app, const std::vector<PlaylistRecord>& records,
