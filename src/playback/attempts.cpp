@@ -56,6 +56,7 @@ void monitor_player(PlayerApp& app) {
     platform::release_process(*app.player_process);
     app.player_process.reset();
     forget_player_exit();
+    end_player_control(app.player_controls);
     set_video_visible(app, false);
     if (app.attempt >= kMaxAttempts) {
       give_up(app);
@@ -71,6 +72,8 @@ void monitor_player(PlayerApp& app) {
   app.player_error.reset();
   if (!app.show_add_window) set_video_visible(app, true);
   app.status_text = "▶ Reproduzindo: " + playing_name(app);
+  // The latest player key's message stays beside it (the same text mpv shows in the video).
+  if (app.player_controls.feedback) app.status_text += " — " + *app.player_controls.feedback;
 }
 
 }  // namespace orbe

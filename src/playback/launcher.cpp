@@ -79,6 +79,7 @@ std::vector<std::string> player_arguments(std::string_view url, std::string_view
 void stop_player(PlayerApp& app) {
   std::optional<platform::ChildProcess> process = std::move(app.player_process);
   app.player_process.reset();
+  end_player_control(app.player_controls);
   if (!process) return;
   forget_player_exit();
   platform::terminate_and_release(*process);
@@ -115,10 +116,13 @@ void start_player(PlayerApp& app, const StreamEntry& item) {
     started = std::string("Endereço de stream inválido: começa com '-' e seria lido como uma opção do player");
   } else {
     request.args = player_arguments(item.url, item.name, window_id);
+    // The control connection's address, and the volume and mute chosen so far in this run.
+    for (auto& option : begin_player_control(app.player_controls)) request.args.push_back(std::move(option));
     started = platform::spawn_process(request);
   }
 
   if (auto* description = std::get_if<std::string>(&started)) {
+    end_player_control(app.player_controls);
     app.player_error = "Erro ao iniciar player: " + *description;
     app.status_text = "Erro: " + *description;
     return;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/native_window.h"
+#include "playback/player_controls.h"
 #include "state/app.h"
 
 namespace orbe {
@@ -27,6 +28,13 @@ void play_item(PlayerApp& app, std::size_t index);
 // Once per frame while a player runs: relaunches an ended attempt, gives up after the third,
 // reveals the video once the attempt has lived long enough.
 void monitor_player(PlayerApp& app);
+
+// The player keys: once per frame while a player runs, the IPC connection is pumped; a key's
+// command reaches the player once it is connected (until then it does nothing).
+void pump_player_controls(PlayerApp& app);
+void control_player(PlayerApp& app, PlayerCommand command);
+// Whether the frame loop should keep drawing to take in the player's answers.
+bool player_controls_follow_up(const PlayerApp& app);
 
 // Seconds since the current attempt was launched, by `app.now()`, as whole seconds plus
 // nanoseconds in single precision (0 when the clock went backwards); nothing before a launch.

@@ -4,6 +4,7 @@
 #include "imgui.h"
 #include "playback/player.h"
 #include "shell/frame.h"
+#include "shell/player_keys.h"
 #include "shell/regions.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
@@ -136,6 +137,9 @@ void update(PlayerApp& app, FrameHost& host) {
   poll_playlist_job(app);
   // 2. Keyboard shortcuts.
   apply_shortcuts(app, host);
+  // The player keys, once what the player reported since the last frame has been taken in.
+  pump_player_controls(app);
+  apply_player_keys(app);
   // 3. The full-screen pointer watch.
   watch_pointer(app, pointer_x_points(app, host));
   // 4. The player monitor.
@@ -219,7 +223,8 @@ void update(PlayerApp& app, FrameHost& host) {
     const std::chrono::duration<float> age = app.now() - *app.play_started_at;
     connecting = age.count() <= kConnectingFramesSeconds;
   }
-  host.redraw_requested = connecting || app.playlist_busy;
+  // Also while the player's answer to a key is awaited, so that it is seen without more input.
+  host.redraw_requested = connecting || app.playlist_busy || player_controls_follow_up(app);
   // Nothing tells the window of the pointer over the video: while it covers the full screen, the
   // pointer is looked at again at a low rate, so the panel shows and hides as over our drawing.
   host.pointer_poll = app.full_screen && video_shown(app);

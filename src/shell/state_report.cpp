@@ -107,6 +107,27 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
            std::to_string(app.host_rect->width) + "," + std::to_string(app.host_rect->height) + "]";
   else
     out += "null";
+  // What the running player reported through its control connection (nothing of it is assumed).
+  field(out, "controls");
+  if (const auto& c = app.player_controls.connection; c && c->stream) {
+    const ReportedPlayerState& r = c->reported;
+    auto optional_bool = [](const std::optional<bool>& b) { return b ? (*b ? "true" : "false") : "null"; };
+    auto selected = [](const std::optional<std::vector<PlayerTrack>>& tracks) -> std::string {
+      if (!tracks) return "null";
+      for (const PlayerTrack& t : *tracks)
+        if (t.selected) return std::to_string(t.id);
+      return "0";
+    };
+    out += "{\"pause\":" + std::string(optional_bool(r.pause));
+    out += ",\"mute\":" + std::string(optional_bool(r.mute));
+    out += ",\"volume\":" + (r.volume ? std::to_string(static_cast<long long>(*r.volume + 0.5)) : std::string("null"));
+    out += ",\"seekable\":" + std::string(optional_bool(r.seekable));
+    out += ",\"audio_tracks\":" + (r.audio_tracks ? std::to_string(r.audio_tracks->size()) : std::string("null"));
+    out += ",\"audio\":" + selected(r.audio_tracks);
+    out += ",\"subtitles\":" + selected(r.subtitle_tracks) + "}";
+  } else {
+    out += "null";
+  }
   out += "}";
   return out;
 }

@@ -18,6 +18,7 @@
 #include "state/clock.h"
 #include "state/load_outcome.h"
 #include "state/media.h"
+#include "state/player_controls.h"
 #include "state/playlist_entry.h"
 #include "state/video_host.h"
 
@@ -76,6 +77,7 @@ struct PlayerApp {
   std::uint32_t attempt = 1;
   std::optional<Clock::time_point> play_started_at;
   std::optional<std::string> player_error;
+  PlayerControls player_controls;  // mpv's IPC connection, and the volume and mute chosen in this run
 
   // ---- shell
   bool full_screen = false;
