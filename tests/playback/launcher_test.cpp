@@ -11,11 +11,14 @@ namespace {
 const std::vector<std::string> kFixedMiddle{
     "--hwdec=auto", "--no-border", "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "--network-timeout=6"};
 
-std::vector<std::string> expected_args(const std::string& url, const std::string& name, const std::string& window) {
+// `ipc_address`: the control address the launch gave the player.
+std::vector<std::string> expected_args(const std::string& url, const std::string& name, const std::string& window,
+                                       const std::string& ipc_address) {
   std::vector<std::string> args{url, "--title=Orbe - " + name};
   args.insert(args.end(), kFixedMiddle.begin(), kFixedMiddle.end());
   args.push_back(window);
   args.push_back("--input-vo-keyboard=no");
+  args.push_back("--input-ipc-server=" + ipc_address);
   return args;
 }
 
@@ -75,8 +78,10 @@ TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
 
   play_item(app, 0);  // before the video host exists
   ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  ASSERT_TRUE(app.player_controls.connection);
+  const std::string first_address = app.player_controls.connection->address;
   EXPECT_EQ(launches().front(),
-            expected_args("http://127.0.0.1:8080/live/um.m3u8", "Canal 1", "--force-window=immediate"));
+            expected_args("http://127.0.0.1:8080/live/um.m3u8", "Canal 1", "--force-window=immediate", first_address));
 
   // With a host, its id in plain decimal; an X11 id in the usual range, well above 2^24.
   fake_video_host(0x3a00007);
@@ -84,8 +89,10 @@ TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
   fs::remove_all(folder / "launches", ec);
   play_item(app, 1);
   ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
-  EXPECT_EQ(launches().front(),
-            expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h", "--wid=60817415"));
+  ASSERT_TRUE(app.player_controls.connection);
+  EXPECT_NE(app.player_controls.connection->address, first_address);
+  EXPECT_EQ(launches().front(), expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h",
+                                              "--wid=60817415", app.player_controls.connection->address));
 }
 
 TEST_F(PlaybackTest, APlayerOnlyOnPathIsStarted) {

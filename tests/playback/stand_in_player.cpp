@@ -4,6 +4,12 @@
 //   exit N          ends at once with code N
 //   live S exit N   lives S seconds, then ends with code N
 //   forever         never ends by itself (while the test that started it lives)
+//   forever silent  the same, serving no control address
+// Given --input-ipc-server=ADDRESS (and not told to exit at once) it also serves that address as
+// mpv does, from a thread: every line a client sends is appended to ipc/<pid>.lines beside it,
+// and it answers like a player of a film with two audio tracks and a subtitle track: each request
+// gets its reply, an observed property its value, a property set its change event. "--volume=N"
+// and "--mute=yes" set the starting values, as for mpv.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +18,9 @@
 #include <thread>
 
 #include <vector>
+
+#include "fake_ipc_server.h"
+#include "playback/json_value.h"
 
 #ifdef _WIN32
 // clang-format off
@@ -65,6 +74,83 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return args;
 }
 
+// The player's side of the control connection.
+struct FakePlayer {
+  bool pause = false;
+  double volume = 100;
+  bool mute = false;
+  int aid = 1;
+  int sid = 0;
+
+  std::string value_of(const std::string& name) const {
+    if (name == "pause") return pause ? "true" : "false";
+    if (name == "mute") return mute ? "true" : "false";
+    if (name == "volume") return std::to_string(volume);
+    if (name == "seekable") return "true";
+    if (name == "track-list") {
+      auto flag = [](bool b) { return b ? "true" : "false"; };
+      return std::string("[{\"id\":1,\"type\":\"video\",\"selected\":true},") +
+             "{\"id\":1,\"type\":\"audio\",\"lang\":\"por\",\"selected\":" + flag(aid == 1) + "}," +
+             "{\"id\":2,\"type\":\"audio\",\"lang\":\"eng\",\"title\":\"Comentários\",\"selected\":" + flag(aid == 2) +
+             "}," + "{\"id\":1,\"type\":\"sub\",\"lang\":\"por\",\"selected\":" + flag(sid == 1) + "}]";
+    }
+    return "null";
+  }
+
+  static std::string event(const std::string& name, const std::string& data) {
+    return "{\"event\":\"property-change\",\"name\":" + json_quote(name) + ",\"data\":" + data + "}\n";
+  }
+
+  // The answer to one line: the reply, then any change event.
+  std::string answer(const std::string& line) {
+    const auto message = parse_json(line);
+    if (!message) return "{\"error\":\"invalid parameter\"}\n";
+    const JsonValue& id = (*message)["request_id"];
+    const std::string reply =
+        "{\"request_id\":" + std::to_string(id.number() ? static_cast<long long>(*id.number()) : 0) +
+        ",\"error\":\"success\"}\n";
+    const JsonArray* command = (*message)["command"].array();
+    if (command == nullptr || command->empty() || !command->front().text()) return reply;
+    const std::string& name = *command->front().text();
+    if (name == "observe_property" && command->size() == 3 && (*command)[2].text())
+      return reply + event(*(*command)[2].text(), value_of(*(*command)[2].text()));
+    if (name == "set_property" && command->size() == 3 && (*command)[1].text()) {
+      const std::string& property = *(*command)[1].text();
+      const JsonValue& v = (*command)[2];
+      if (property == "pause" && v.boolean()) pause = *v.boolean();
+      if (property == "mute" && v.boolean()) mute = *v.boolean();
+      if (property == "volume" && v.number()) volume = *v.number();
+      if (property == "aid" && v.number()) aid = static_cast<int>(*v.number());
+      if (property == "sid") sid = v.number() ? static_cast<int>(*v.number()) : 0;
+      const bool track = property == "aid" || property == "sid";
+      return reply + event(track ? "track-list" : property, value_of(track ? "track-list" : property));
+    }
+    return reply;
+  }
+};
+
+void serve(const std::string& address, FakePlayer player, const fs::path& record) {
+  FakeIpcServer server(address);
+  std::size_t recorded = 0;
+  for (;;) {
+    if (!server.accept()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    const bool open = server.read();
+    for (; recorded < server.received.size(); ++recorded) {
+      const std::string& line = server.received[recorded];
+      {
+        std::ofstream out(record, std::ios::binary | std::ios::app);
+        out << line << '\n';
+      }
+      server.write(player.answer(line));
+    }
+    if (!open) server.drop_client();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +172,22 @@ int main(int argc, char** argv) {
     in >> code;
     return code;
   }
+
+  FakePlayer player;
+  std::string address;
+  for (const auto& arg : arguments(argc, argv)) {
+    const std::string_view a(arg);
+    if (a.rfind("--input-ipc-server=", 0) == 0) address = arg.substr(19);
+    if (a.rfind("--volume=", 0) == 0) player.volume = std::stod(arg.substr(9));
+    if (a == "--mute=yes") player.mute = true;
+  }
+  if (!address.empty() && !(word == "forever" && (in >> word) && word == "silent")) {
+    fs::create_directories(folder / "ipc", ec);
+    const fs::path lines = folder / "ipc" / (std::to_string(own_pid()) + ".lines");
+    std::thread(serve, address, player, lines).detach();
+  }
   if (word == "live") {
-    double seconds = 0;
+    double seconds = 0;  // the rest of "live S exit N"
     int code = 0;
     in >> seconds >> word >> code;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
