@@ -229,7 +229,9 @@ std::optional<std::string> run(PlayerControls& controls, ControlConnection& c, P
       if (!paused) return std::nullopt;
       const bool want = !*paused;
       c.pause = PendingChange<bool>{want, set_property(c, "pause", want ? "true" : "false"), false};
-      return std::string(want ? "⏸ Pausado" : "▶ Retomado");
+      std::string message = want ? "⏸ Pausado" : "▶ Retomado";
+      show_text(c, message);
+      return message;
     }
     case PlayerCommand::SeekBackward:
     case PlayerCommand::SeekForward: {

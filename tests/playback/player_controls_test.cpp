@@ -204,8 +204,12 @@ TEST_F(ControlsTest, EachKeySendsItsCommandAndTheMessageShown) {
   };
   // In this order, each from the state the ones before it left.
   const std::vector<Case> cases{
-      {PlayerCommand::TogglePause, {R"~({"command":["set_property","pause",true]})~"}, "⏸ Pausado"},
-      {PlayerCommand::TogglePause, {R"~({"command":["set_property","pause",false]})~"}, "▶ Retomado"},
+      {PlayerCommand::TogglePause,
+       {R"~({"command":["set_property","pause",true]})~", R"~({"command":["show-text","⏸ Pausado"]})~"},
+       "⏸ Pausado"},
+      {PlayerCommand::TogglePause,
+       {R"~({"command":["set_property","pause",false]})~", R"~({"command":["show-text","▶ Retomado"]})~"},
+       "▶ Retomado"},
       {PlayerCommand::VolumeDown,
        {R"~({"command":["set_property","volume",95]})~", R"~({"command":["show-text","Volume 95%"]})~"},
        "Volume 95%"},
@@ -292,8 +296,8 @@ TEST_F(ControlsTest, ARefusedChangeLeavesThePlayersOwnValue) {
   FakeIpcServer server(address);
   connect_to_film(server);
   run_player_command(controls, PlayerCommand::TogglePause, now);
-  next_lines(server, 1);
-  server.write(R"~({"request_id":)~" + request_of(server, seen - 1) +
+  next_lines(server, 2);
+  server.write(R"~({"request_id":)~" + request_of(server, seen - 2) +
                R"~(,"error":"property unavailable"})~"
                "\n");
   for (int i = 0; i < 20; ++i) pump();
