@@ -8,6 +8,7 @@ from __future__ import annotations
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -86,19 +87,25 @@ class PlayerKeysEndToEnd(unittest.TestCase):
                      what="the playlist loaded and the video host created")
         s.key("Down")
         s.key("Return")
-        s.wait_state(lambda st: st["video_shown"] and st["playing_item"] == 0, timeout=20, what="the film shown")
-        st = self.wait_controls(s, lambda c: c.get("audio_tracks") == 2 and c.get("volume") == 100
-                                and c.get("pause") is False, "the film's state reported by mpv")
-        self.assertEqual(self.controls(st)["audio"], 1)
+        launched = time.monotonic()
+        st = self.wait_controls(s, lambda c: c.get("audio_tracks") == 2 and c.get("audio") == 1
+                                and c.get("volume") == 100 and c.get("pause") is False,
+                                "the film's state reported by mpv")
+        reported = time.monotonic()
         self.assertEqual(self.controls(st)["subtitles"], 0)
+        st = s.wait_state(lambda st: st["video_shown"] and st["playing_item"] == 0, timeout=20,
+                          what="the film shown")
         self.assertEqual(st["status"], f"▶ Reproduzindo: {FILM}")
 
         # The control socket is in the private runtime folder, named for this process and attempt.
         sockets = list(self.runtime.glob("orbe-mpv-*-1.sock"))
         self.assertEqual(len(sockets), 1, list(self.runtime.iterdir()))
 
+        pressed = time.monotonic()
         s.key("space")
         st = self.wait_controls(s, lambda c: c.get("pause") is True, "paused")
+        print(f"\n[timing] Enter -> mpv's state through the IPC {reported - launched:.2f} s; "
+              f"Space (xdotool) -> pause reported by mpv {time.monotonic() - pressed:.2f} s", flush=True)
         self.assertEqual(st["status"], f"▶ Reproduzindo: {FILM} — ⏸ Pausado")
         s.key("space")
         self.wait_controls(s, lambda c: c.get("pause") is False, "playing again")
