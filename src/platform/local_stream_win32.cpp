@@ -10,11 +10,24 @@ namespace platform {
 
 namespace {
 
-// One transfer that may still be in flight, with the buffer the system fills or empties.
+// One transfer that may still be in flight, with the buffer the system fills or empties and an
+// event of its own (a read and a write can be in flight together on the one handle).
 struct Transfer {
   OVERLAPPED overlapped{};
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::vector<char> buffer;
   bool pending = false;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (event != nullptr) CloseHandle(event);
+  }
+  void prepare() {
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = event;
+  }
 };
 
 }  // namespace
@@ -58,7 +71,7 @@ void start_read(LocalStreamState& s, std::string& into) {
   constexpr DWORD kChunk = 16384;
   while (!s.broken) {
     s.read.buffer.resize(kChunk);
-    s.read.overlapped = OVERLAPPED{};
+    s.read.prepare();
     DWORD n = 0;
     if (ReadFile(s.pipe, s.read.buffer.data(), kChunk, &n, &s.read.overlapped)) {
       into.append(s.read.buffer.data(), n);
@@ -97,6 +110,7 @@ std::optional<LocalStream> connect_local_stream(const std::string& address) {
   if (pipe == INVALID_HANDLE_VALUE) return std::nullopt;
   auto state = std::make_shared<LocalStreamState>();
   state->pipe = pipe;
+  if (state->read.event == nullptr || state->write.event == nullptr) return std::nullopt;
   return LocalStream{std::move(state)};
 }
 
@@ -108,7 +122,7 @@ std::optional<std::size_t> send_some(LocalStream& stream, std::string_view bytes
   if (s.broken) return std::nullopt;
   if (bytes.empty()) return 0;
   s.write.buffer.assign(bytes.begin(), bytes.end());
-  s.write.overlapped = OVERLAPPED{};
+  s.write.prepare();
   DWORD n = 0;
   if (!WriteFile(s.pipe, s.write.buffer.data(), static_cast<DWORD>(s.write.buffer.size()), &n, &s.write.overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) {
