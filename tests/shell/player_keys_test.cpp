@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "catalogue/loader.h"
 #include "platform/process.h"
 #include "playback/fake_ipc_server.h"
 #include "playback/player.h"
@@ -54,8 +55,7 @@ struct PlayerKeysTest : ::testing::Test {
   }
 
   void SetUp() override {
-    app.items.push_back(MediaItem{"Filme", "Filmes", "Filmes", "http://127.0.0.1:9/filme.mkv", MediaKind::Movie});
-    app.filtered_indices = {0};
+    load_playlist_records(app, {{"Filme", "Filmes | Testes", "http://127.0.0.1:9/filme.mkv"}});
     driver.frames(app, 2);
     // A child that stays alive, as the player does; it serves nothing itself.
     const fs::path player = dir / "player" / fs::path(ORBE_STAND_IN_PLAYER).filename();
