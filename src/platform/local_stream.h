@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
 namespace platform {
 
 struct LocalStreamState;  // the system's handle and, on Windows, the transfers in flight
@@ -41,3 +42,4 @@ void close_local_stream(LocalStream& stream);
 void remove_stream_address(const std::string& address);
 
 }  // namespace platform
+}  // namespace orbe

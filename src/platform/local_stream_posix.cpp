@@ -12,6 +12,7 @@
 
 #include "platform/local_stream.h"
 
+namespace orbe {
 namespace platform {
 
 struct LocalStreamState {
@@ -111,3 +112,4 @@ void remove_stream_address(const std::string& address) {
 }
 
 }  // namespace platform
+}  // namespace orbe

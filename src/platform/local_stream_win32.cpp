@@ -6,6 +6,7 @@
 
 #include "platform/local_stream.h"
 
+namespace orbe {
 namespace platform {
 
 namespace {
@@ -151,3 +152,4 @@ void close_local_stream(LocalStream& stream) { stream.state.reset(); }
 void remove_stream_address(const std::string&) {}
 
 }  // namespace platform
+}  // namespace orbe

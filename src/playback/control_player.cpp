@@ -1,6 +1,8 @@
 // The player keys as the frame cycle sees them: they act only on a running player of ours.
 #include "playback/player.h"
 
+namespace orbe {
+
 void pump_player_controls(PlayerApp& app) {
   if (app.player_process) pump_player_control(app.player_controls, app.now());
 }
@@ -13,3 +15,5 @@ void control_player(PlayerApp& app, PlayerCommand command) {
 bool player_controls_follow_up(const PlayerApp& app) {
   return app.player_process && player_control_follow_up(app.player_controls, app.now());
 }
+
+}  // namespace orbe

@@ -7,6 +7,8 @@
 
 #include "platform/utf8.h"
 
+namespace orbe {
+
 namespace {
 
 constexpr int kMaxDepth = 32;
@@ -224,3 +226,5 @@ std::string json_quote(std::string_view text) {
   out.push_back('"');
   return out;
 }
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+namespace orbe {
+
 struct JsonValue;
 using JsonArray = std::vector<JsonValue>;
 using JsonObject = std::map<std::string, JsonValue, std::less<>>;
@@ -31,3 +33,5 @@ std::optional<JsonValue> parse_json(std::string_view text);
 
 // `text` as a JSON string, quotes included.
 std::string json_quote(std::string_view text);
+
+}  // namespace orbe

@@ -10,6 +10,8 @@
 
 #include "playback/json_value.h"
 
+namespace orbe {
+
 namespace {
 
 using TimePoint = std::chrono::steady_clock::time_point;
@@ -373,3 +375,5 @@ bool player_control_follow_up(const PlayerControls& controls, TimePoint now) {
   const auto& sent = controls.connection->last_sent;
   return sent && now - *sent <= controls.timings.follow_up;
 }
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 
 #include "state/player_controls.h"
 
+namespace orbe {
+
 enum class PlayerCommand {
   TogglePause,
   SeekBackward,
@@ -45,3 +47,5 @@ bool player_control_follow_up(const PlayerControls& controls, std::chrono::stead
 
 // A track's name for the messages: its language in Portuguese and its title, else "Faixa {id}".
 std::string track_label(const PlayerTrack& track);
+
+}  // namespace orbe

@@ -6,6 +6,8 @@
 #include "playback/player.h"
 #include "ui/imgui_access.h"
 
+namespace orbe {
+
 namespace {
 
 // As the window's shortcuts do: a modifier released in the same frame as the key still counts.
@@ -42,3 +44,5 @@ void apply_player_keys(PlayerApp& app) {
     if (k.ctrl ? ctrl_only() : no_modifier()) control_player(app, k.command);
   }
 }
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 
 #include "platform/local_stream.h"
 
+namespace orbe {
+
 struct PlayerTrack {
   std::int64_t id = 0;
   std::string language;  // as the file names it ("por", "en", ...), may be empty
@@ -68,3 +70,5 @@ struct PlayerControls {
   std::optional<std::string> feedback;
   ControlTimings timings;
 };
+
+}  // namespace orbe

@@ -31,6 +31,8 @@
 #include <unistd.h>
 #endif
 
+using namespace orbe;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "support/frame_driver.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace {
 
 namespace fs = std::filesystem;
