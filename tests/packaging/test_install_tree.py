@@ -18,6 +18,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 BUILD = Path(os.environ.get("ORBE_BUILD_DIR", str(Path(__file__).resolve().parents[2] / "build")))
+CMAKE = os.environ.get("ORBE_CMAKE", "cmake")
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 PLACEHOLDER = re.compile(r"@[A-Z_]+@")
 
@@ -38,7 +39,7 @@ class InstallTreeTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="orbe-install-"))
         cls.prefix = cls.tmp / "usr"
-        result = run(["cmake", "--install", str(BUILD), "--prefix", str(cls.prefix)])
+        result = run([CMAKE, "--install", str(BUILD), "--prefix", str(cls.prefix)])
         if result.returncode != 0:
             raise AssertionError(f"cmake --install failed: {result.stderr}")
         cls.files = sorted(p.relative_to(cls.prefix).as_posix() for p in cls.prefix.rglob("*") if p.is_file())
