@@ -3,13 +3,14 @@
 Run by tools/deb.sh after `apt-get install ./build/orbe_VERSION_amd64.deb`: reads the command of
 the installed menu entry, finds it on the system's PATH (it must be the packaged /usr/bin/orbe),
 starts it under a private Xvfb with a private home and XDG folders (the end-to-end harness), waits
-for its window and first state, closes the window as a window manager would and expects the
-program to end cleanly. Exits non-zero, with the reason, when any of that fails."""
+for its window and first state, checks that the window's class is the entry's StartupWMClass,
+closes the window as a window manager would and expects the program to end cleanly. Exits non-zero, with the reason, when any of that fails."""
 
 from __future__ import annotations
 
 import configparser
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -47,6 +48,13 @@ def main() -> int:
             title = s.title()
             if title != "Orbe":
                 return fail(f"a janela se chama '{title}'.")
+            # Docks and task bars put the window under the menu entry whose StartupWMClass is the
+            # window's class.
+            wm_class = subprocess.run(["xprop", "-id", s.window, "WM_CLASS"], env=s.env, stdout=subprocess.PIPE,
+                                      text=True, timeout=20).stdout
+            classes = re.findall(r'"([^"]*)"', wm_class)
+            if not classes or classes[-1] != entry["Desktop Entry"].get("StartupWMClass"):
+                return fail(f"a classe da janela ({wm_class.strip()}) não é a StartupWMClass da entrada do menu.")
             state = s.wait_state(lambda st: st.get("status") == "Nenhuma lista selecionada.",
                                  what="the first status line")
             code = s.close_window_and_wait()
