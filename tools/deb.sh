@@ -28,7 +28,7 @@ fi
 echo "==> $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 
 echo "==> lintian"
-lintian --info --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
+lintian --display-info --pedantic --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
 
 if [ "$(id -u)" = 0 ]; then
   as_root=()
