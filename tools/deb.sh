@@ -12,7 +12,7 @@ cd "$here"
 
 started=$(date +%s%N)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
-deb="$here/build/orbe_${version}_amd64.deb"
+deb="$here/build/orbe_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
 log=$(mktemp)
 if ! cmake --build build --target package >"$log" 2>&1; then
