@@ -20,6 +20,7 @@ packages=(
   libgtest-dev googletest
   fonts-dejavu-core fonts-symbola unicode-data
   curl mpv zenity
+  desktop-file-utils appstream lintian man-db
   xvfb xdotool imagemagick x11-utils ffmpeg python3
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 zip
 )

@@ -2,10 +2,13 @@
 # From nothing to every test run:
 #   1. set-up (tools/setup.sh) and the Linux build (build/);
 #   2. every Linux suite: unit, headless frame and end-to-end tests (these start their own Xvfb);
-#   3. the unit and headless suites again under AddressSanitizer + UndefinedBehaviorSanitizer
+#   3. the Linux package: build/orbe_VERSION_amd64.deb built, checked with lintian, installed with
+#      apt, its program started under Xvfb and the package removed again (tools/deb.sh);
+#   4. the unit and headless suites again under AddressSanitizer + UndefinedBehaviorSanitizer
 #      (build-asan/);
-#   4. the Windows build (build-windows/orbe.exe) and its suites under Wine (tools/windows.sh).
-# Set ORBE_SKIP_WINDOWS=1 or ORBE_SKIP_SANITIZERS=1 to leave a stage out while developing.
+#   5. the Windows build (build-windows/orbe.exe) and its suites under Wine (tools/windows.sh).
+# Set ORBE_SKIP_WINDOWS=1, ORBE_SKIP_SANITIZERS=1 or ORBE_SKIP_DEB=1 to leave a stage out while
+# developing.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -31,6 +34,11 @@ fi
 
 echo "==> Testes Linux"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [ "${ORBE_SKIP_DEB:-0}" != 1 ]; then
+  echo "==> Pacote Linux (.deb)"
+  bash tools/deb.sh
+fi
 
 if [ "${ORBE_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "==> Testes com AddressSanitizer e UndefinedBehaviorSanitizer"
