@@ -276,11 +276,12 @@ std::vector<PlaylistEntry> load_registry() { return open_registry(false).entries
 RegistryOpening open_registry(bool at_start_up) {
   RegistryOpening opening;
   std::vector<std::string> notices;
-  const auto keys = key_folder();
 
   if (at_start_up) {
-    // Whatever an earlier version or another umask left open to other users is closed now.
-    const auto folder = data_folder();
+    // Whatever an earlier version or another umask left open to other users is closed now (the
+    // folder is looked at before anything here makes it private, so that it is counted too).
+    const auto roaming = platform::roaming_data_folder();
+    const auto folder = roaming ? *roaming / "orbe-app" : std::filesystem::path();
     bool key_was_open = false;
     std::size_t others_open = 0;
     if (!folder.empty())
@@ -297,6 +298,9 @@ RegistryOpening open_registry(bool at_start_up) {
           std::to_string(others_open) +
           " arquivo(s) ou pasta(s) de orbe-app podiam ser lidos por outros usuários e agora são só seus.");
 
+  }
+  const auto keys = key_folder();
+  if (at_start_up) {
     // A key that cannot be used is never written over: it is set aside and a new one made.
     const platform::KeyCheck key = platform::check_protection_key(keys);
     if (key.state == platform::KeyCheck::State::Unusable) {
