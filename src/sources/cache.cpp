@@ -48,13 +48,21 @@ struct SipState {
 
 }  // namespace
 
+std::string run_id() {
+  static const std::string id = [] {
+    std::random_device device;
+    std::mt19937_64 generator{(std::uint64_t{device()} << 32) ^ device() ^
+                              static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::ostringstream out;
+    out << std::hex << generator();
+    return out.str();
+  }();
+  return id;
+}
+
 std::string unique_suffix() {
   static std::atomic<std::uint64_t> counter{0};
-  thread_local std::mt19937_64 generator{
-      std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  std::ostringstream out;
-  out << std::hex << generator() << '-' << counter.fetch_add(1);
-  return out.str();
+  return run_id() + "-" + std::to_string(counter.fetch_add(1));
 }
 
 namespace {

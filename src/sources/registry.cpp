@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/private_files.h"
 #include "sources/cache.h"
+#include "sources/leftovers.h"
 #include "sources/text.h"
 
 namespace orbe {
@@ -298,6 +299,9 @@ RegistryOpening open_registry(bool at_start_up) {
           std::to_string(others_open) +
           " arquivo(s) ou pasta(s) de orbe-app podiam ser lidos por outros usuários e agora são só seus.");
 
+    // This run's lock first, then whatever runs that died left behind (never a live run's files).
+    begin_run();
+    remove_leftovers();
   }
   const auto keys = key_folder();
   if (at_start_up) {

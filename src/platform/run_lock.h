@@ -1,0 +1,19 @@
+#pragma once
+// A lock file held for as long as this process runs, so that another run can tell a live run's
+// temporary files from those a dead run left behind. POSIX: flock; Windows: a file kept open
+// without sharing it for writing.
+#include <filesystem>
+
+namespace platform {
+
+// Creates the file and holds its lock until the process ends; false when that is not possible.
+bool hold_run_lock(const std::filesystem::path& file);
+
+enum class RunLockState {
+  Missing,  // no such file
+  Held,     // a running process (this one included) holds it
+  Free,     // the file is there and nobody holds it: its run has ended
+};
+RunLockState run_lock_state(const std::filesystem::path& file);
+
+}  // namespace platform
