@@ -16,4 +16,18 @@ enum class RunLockState {
 };
 RunLockState run_lock_state(const std::filesystem::path& file);
 
+// An exclusive lock on a file that cooperating processes take around a read-change-write of a
+// shared file; waited for, and released by release_lock (or when the process ends).
+struct FileLock {
+#ifdef _WIN32
+  void* handle = nullptr;  // HANDLE
+#else
+  int fd = -1;
+#endif
+};
+// Creates the lock file when needed and waits for the lock; an empty FileLock when the file
+// cannot be opened (the caller goes on unlocked).
+FileLock take_lock(const std::filesystem::path& file);
+void release_lock(FileLock& lock);
+
 }  // namespace platform

@@ -29,4 +29,26 @@ RunLockState run_lock_state(const std::filesystem::path& file) {
   return free ? RunLockState::Free : RunLockState::Held;
 }
 
+FileLock take_lock(const std::filesystem::path& file) {
+  FileLock lock;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return lock;
+  int rc = 0;
+  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    ::close(fd);
+    return lock;
+  }
+  lock.fd = fd;
+  return lock;
+}
+
+void release_lock(FileLock& lock) {
+  if (lock.fd < 0) return;
+  ::flock(lock.fd, LOCK_UN);
+  ::close(lock.fd);
+  lock.fd = -1;
+}
+
 }  // namespace platform

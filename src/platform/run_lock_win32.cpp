@@ -25,4 +25,26 @@ RunLockState run_lock_state(const std::filesystem::path& file) {
   return RunLockState::Free;
 }
 
+FileLock take_lock(const std::filesystem::path& file) {
+  FileLock lock;
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lock;
+  OVERLAPPED whole{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    CloseHandle(handle);
+    return lock;
+  }
+  lock.handle = handle;
+  return lock;
+}
+
+void release_lock(FileLock& lock) {
+  if (lock.handle == nullptr) return;
+  OVERLAPPED whole{};
+  UnlockFileEx(lock.handle, 0, MAXDWORD, MAXDWORD, &whole);
+  CloseHandle(lock.handle);
+  lock.handle = nullptr;
+}
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/private_files.h"
+#include "platform/run_lock.h"
 #include "sources/cache.h"
 #include "sources/leftovers.h"
 #include "sources/text.h"
@@ -22,6 +23,7 @@ namespace orbe {
 namespace {
 
 constexpr const char* kFileName = "playlists.txt";
+constexpr const char* kLockFileName = "playlists.lock";
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // ---- Base64 (standard alphabet, padded)
@@ -243,6 +245,12 @@ std::filesystem::path file_behind_links(std::filesystem::path path) {
   return path;
 }
 
+std::size_t position_of(const std::vector<PlaylistEntry>& entries, std::string_view path) {
+  std::size_t at = 0;
+  while (at < entries.size() && entries[at].path != path) ++at;
+  return at;
+}
+
 void load_entry(PlayerApp& app, std::size_t index) {
   const PlaylistEntry& entry = app.playlists[index];
   // Copies: the load may not keep references into the registry.
@@ -387,6 +395,31 @@ std::optional<std::string> save_registry(const std::vector<PlaylistEntry>& entri
   return std::nullopt;
 }
 
+namespace {
+
+// Every change is made to the registry as it is on disk at that moment, under the registry's lock,
+// and the result becomes `playlists`: two Orbe windows open at once never undo each other's
+// additions, renames or removals (each used to write back the list it had read at start).
+template <typename Change>
+std::optional<std::string> change_registry(PlayerApp& app, Change&& change) {
+  const auto path = registry_file_path();
+  platform::FileLock lock = platform::take_lock(path.parent_path() / kLockFileName);
+  std::vector<PlaylistEntry> entries;
+  std::string text;
+  // Without a readable file (removed meanwhile, or never written) what this window has is the base.
+  if (read_whole_file(path, text) == FileRead::Read)
+    entries = parse_registry(text, key_folder());
+  else
+    entries = app.playlists;
+  change(entries);
+  auto failure = save_registry(entries);
+  platform::release_lock(lock);
+  app.playlists = std::move(entries);
+  return failure;
+}
+
+}  // namespace
+
 std::optional<std::string> unrepresentable_path_message(std::string_view path_text) {
   if (path_text.find_first_of("|\r\n") == std::string_view::npos) return std::nullopt;
   return "O caminho '" + registry_safe_name(path_text) +
@@ -419,16 +452,16 @@ bool add_or_update_playlist(PlayerApp& app, std::string name, std::filesystem::p
     sealed = std::move(*field);
   }
   std::size_t index = 0;
-  while (index < app.playlists.size() && app.playlists[index].path != path_text) ++index;
-  if (index < app.playlists.size()) {
-    app.playlists[index].name = std::move(safe_name);
-    app.playlists[index].url = std::move(url);
-    app.playlists[index].sealed_url = std::move(sealed);
-  } else {
-    app.playlists.push_back(
-        PlaylistEntry{std::move(safe_name), std::move(path_text), std::move(url), std::move(sealed)});
-  }
-  const auto failure = save_registry(app.playlists);
+  const auto failure = change_registry(app, [&](std::vector<PlaylistEntry>& entries) {
+    index = position_of(entries, path_text);
+    if (index < entries.size()) {
+      entries[index].name = std::move(safe_name);
+      entries[index].url = std::move(url);
+      entries[index].sealed_url = std::move(sealed);
+    } else {
+      entries.push_back(PlaylistEntry{std::move(safe_name), path_text, std::move(url), std::move(sealed)});
+    }
+  });
   app.selected_playlist = index;
   load_entry(app, index);
   if (failure) app.status_text = *failure;
@@ -439,15 +472,29 @@ void rename_playlist(PlayerApp& app, std::string new_name) {
   if (!app.selected_playlist || *app.selected_playlist >= app.playlists.size()) return;
   const std::string_view trimmed = unicode::trim(new_name);
   if (trimmed.empty()) return;
-  app.playlists[*app.selected_playlist].name = registry_safe_name(trimmed);
-  if (auto failure = save_registry(app.playlists)) app.status_text = *failure;
+  const std::string path = app.playlists[*app.selected_playlist].path;
+  std::string name = registry_safe_name(trimmed);
+  // Removed meanwhile by another window: that removal stands, and nothing is renamed.
+  const auto failure = change_registry(app, [&](std::vector<PlaylistEntry>& entries) {
+    const std::size_t at = position_of(entries, path);
+    if (at < entries.size()) entries[at].name = std::move(name);
+  });
+  const std::size_t at = position_of(app.playlists, path);
+  if (at < app.playlists.size())
+    app.selected_playlist = at;
+  else
+    app.selected_playlist.reset();
+  if (failure) app.status_text = *failure;
 }
 
 void remove_playlist(PlayerApp& app) {
   if (!app.selected_playlist || *app.selected_playlist >= app.playlists.size()) return;
-  const std::size_t index = *app.selected_playlist;
-  app.playlists.erase(app.playlists.begin() + static_cast<std::ptrdiff_t>(index));
-  const auto failure = save_registry(app.playlists);
+  const std::string path = app.playlists[*app.selected_playlist].path;
+  std::size_t index = *app.selected_playlist;
+  const auto failure = change_registry(app, [&](std::vector<PlaylistEntry>& entries) {
+    index = std::min(position_of(entries, path), entries.size());
+    if (index < entries.size()) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+  });
   if (app.playlists.empty()) {
     app.selected_playlist.reset();
     clear_catalogue(app);

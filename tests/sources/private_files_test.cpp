@@ -74,8 +74,11 @@ TEST(PrivateFiles, EverythingOfOursIsTheUsersAloneWhateverTheUmask) {
     // Half of the list is in the temporary file: already the user's alone.
     fs::path partial;
     EXPECT_TRUE(wait_until([&] {
-      for (const auto& entry : fs::directory_iterator(folders.cache()))
-        if (entry.path() != destination && fs::file_size(entry.path()) > 0) partial = entry.path();
+      for (const auto& entry : fs::directory_iterator(folders.cache())) {
+        std::error_code ec;
+        const bool probe = entry.path().filename().string().starts_with(".probe-");
+        if (entry.path() != destination && !probe && fs::file_size(entry.path(), ec) > 0 && !ec) partial = entry.path();
+      }
       return !partial.empty();
     }));
     if (!partial.empty()) {
