@@ -178,4 +178,28 @@ TEST(PrivateFiles, ADownloadWritesNothingIntoTheRegistrysFolder) {
   EXPECT_EQ(server.requests().size(), requests);
 }
 
+// A key its owner cannot read (mode 0000) is unusable too: set aside as it is, and a new one made.
+// Run as the other user, for whom the mode really keeps the key shut.
+TEST(PrivateFiles, AKeyItsOwnerCannotReadIsSetAsideToo) {
+  if (!can_be_other_user()) GTEST_SKIP() << "needs root to act as a second user";
+  OtherUsersFolders other;
+  const fs::path key = other.app / "secret.key";
+  write_file(key, std::string(32, 'k'));
+  ASSERT_EQ(::chown(key.c_str(), testing_support::kOtherUser, testing_support::kOtherUser), 0);
+  fs::permissions(key, fs::perms::none);
+  ASSERT_FALSE(run_as_other_user({"cat", key.string()}));
+
+  // One start-up of the other user's Orbe (the registry editor with nothing to do).
+  const fs::path go = other.folders.root / "ja";
+  write_file(go, "");
+  EXPECT_TRUE(
+      run_as_other_user({"env", "XDG_CONFIG_HOME=" + other.roaming.string(), ORBE_REGISTRY_EDITOR, go.string()}));
+  const fs::path aside = other.app / "secret.key.danificada-1";
+  ASSERT_TRUE(fs::exists(aside));
+  EXPECT_EQ(mode_of(aside), 0u);
+  EXPECT_EQ(read_file(aside), std::string(32, 'k'));
+  EXPECT_EQ(fs::file_size(key), 32u);
+  EXPECT_EQ(mode_of(key), 0600u);
+}
+
 }  // namespace
