@@ -320,6 +320,10 @@ RegistryOpening open_registry(bool at_start_up) {
       if (aside && platform::ensure_protection_key(keys))
         notices.push_back("A chave secret.key estava danificada (" + key.problem + "): foi guardada como " +
                           platform::path_to_text(aside->filename()) + " e uma nova chave foi criada.");
+      else if (aside)
+        notices.push_back("A chave secret.key estava danificada (" + key.problem + "): foi guardada como " +
+                          platform::path_to_text(aside->filename()) +
+                          ", mas uma nova chave não pôde ser criada: nenhuma lista com endereço pode ser adicionada.");
       else
         notices.push_back("A chave secret.key está danificada (" + key.problem +
                           ") e não pôde ser posta de lado: nenhuma lista com endereço pode ser adicionada até que "

@@ -20,7 +20,7 @@ using testing_support::read_file;
 using testing_support::UserFolders;
 using testing_support::write_file;
 
-std::vector<std::string> lines_of(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
