@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -121,8 +122,10 @@ std::optional<std::string> read_url_field(std::string_view field, const std::fil
 // ---- The file
 
 // Lines that are not valid UTF-8 are skipped and counted in *unreadable_lines; the others load.
+// Fields found in `known` (sealed form to address, from entries read before) are not opened again.
+using KnownFields = std::unordered_map<std::string_view, const std::optional<std::string>*>;
 std::vector<PlaylistEntry> parse_registry(std::string_view text, const std::filesystem::path& keys,
-                                          std::size_t* unreadable_lines = nullptr) {
+                                          std::size_t* unreadable_lines = nullptr, const KnownFields* known = nullptr) {
   std::vector<PlaylistEntry> entries;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -151,7 +154,11 @@ std::vector<PlaylistEntry> parse_registry(std::string_view text, const std::file
     if (pieces.size() >= 3) {
       const std::string_view field = unicode::trim(pieces[2]);
       if (!field.empty()) {
-        entry.url = read_url_field(field, keys);
+        const auto seen = known != nullptr ? known->find(field) : KnownFields::const_iterator{};
+        if (known != nullptr && seen != known->end())
+          entry.url = *seen->second;
+        else
+          entry.url = read_url_field(field, keys);
         // Kept as it stands: written back unchanged, also when it cannot be opened here.
         if (is_sealed_field(field)) entry.sealed_url = std::string(field);
       }
@@ -411,9 +418,14 @@ std::optional<std::string> change_registry(PlayerApp& app, Change&& change) {
   std::vector<PlaylistEntry> entries;
   std::string text;
   // Without a readable file (removed meanwhile, or never written) what this window has is the base.
-  if (read_whole_file(path, text) == FileRead::Read)
-    entries = parse_registry(text, key_folder());
-  else
+  if (read_whole_file(path, text) == FileRead::Read) {
+    // The fields this window already opened are not opened again: a change stays cheap with a
+    // registry of many remote lists.
+    KnownFields known;
+    for (const PlaylistEntry& entry : app.playlists)
+      if (!entry.sealed_url.empty()) known.emplace(entry.sealed_url, &entry.url);
+    entries = parse_registry(text, key_folder(), nullptr, &known);
+  } else
     entries = app.playlists;
   change(entries);
   auto failure = save_registry(entries);

@@ -179,12 +179,16 @@ class PlaybackEndToEnd(unittest.TestCase):
         return wx + x, wy + y, w, h
 
     def wait_pattern(self, s: Session, rect, name: str, timeout: float = 15) -> Shot:
-        """The first screenshot whose pattern pixels fill a good part of `rect` (screen pixels)."""
+        """The first screenshot whose pattern pixels fill a good part of `rect` (screen pixels) at
+        the width the picture takes in it."""
         deadline = time.monotonic() + timeout
         while True:
             shot = Shot(s.screenshot(name), s.env)
             count, box = shot.pattern()
-            if box and count * 4 > rect[2] * rect[3] * 0.25:
+            # Filled, and at the area's size: right after a resize mpv may still show the picture
+            # at the old size for a frame or two.
+            wide = box and box[2] - box[0] >= 0.9 * min(rect[2], rect[3] * 4 / 3)
+            if box and wide and count * 4 > rect[2] * rect[3] * 0.25:
                 return shot
             if time.monotonic() > deadline:
                 raise HarnessError(f"no test pattern in {rect}: {count} pixels in {box}")
