@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace orbe {
+
 namespace platform {
 
 // Creates the folder with any missing parents and makes the folder itself private (the parents
@@ -27,3 +29,5 @@ bool tighten_private_file(const std::filesystem::path& file);
 std::optional<std::string> create_private_file(const std::filesystem::path& path);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -9,6 +9,8 @@
 #include "platform/private_files.h"
 #include "platform/process.h"
 
+namespace orbe {
+
 namespace platform {
 namespace {
 
@@ -73,3 +75,5 @@ std::optional<std::string> create_private_file(const std::filesystem::path& path
 }
 
 }  // namespace platform
+
+}  // namespace orbe

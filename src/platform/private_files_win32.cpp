@@ -6,6 +6,8 @@
 #include "platform/private_files.h"
 #include "platform/process.h"
 
+namespace orbe {
+
 namespace platform {
 
 bool make_private_folder(const std::filesystem::path& folder) {
@@ -26,3 +28,5 @@ std::optional<std::string> create_private_file(const std::filesystem::path& path
 }
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -4,6 +4,8 @@
 // without sharing it for writing.
 #include <filesystem>
 
+namespace orbe {
+
 namespace platform {
 
 // Creates the file and holds its lock until the process ends; false when that is not possible.
@@ -31,3 +33,5 @@ FileLock take_lock(const std::filesystem::path& file);
 void release_lock(FileLock& lock);
 
 }  // namespace platform
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 
 #include "platform/run_lock.h"
 
+namespace orbe {
+
 namespace platform {
 
 bool hold_run_lock(const std::filesystem::path& file) {
@@ -52,3 +54,5 @@ void release_lock(FileLock& lock) {
 }
 
 }  // namespace platform
+
+}  // namespace orbe

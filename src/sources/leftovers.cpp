@@ -5,6 +5,8 @@
 #include "platform/run_lock.h"
 #include "sources/cache.h"
 
+namespace orbe {
+
 namespace {
 
 std::filesystem::path lock_file(const std::filesystem::path& folder, std::string_view id) {
@@ -81,3 +83,5 @@ std::size_t remove_leftovers() {
   }
   return removed;
 }
+
+}  // namespace orbe

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbe {
+
 // Holds this run's lock in the data folder (".run-<id>.lock"); called once at start-up.
 void begin_run();
 
@@ -18,3 +20,5 @@ std::string leftover_run_id(std::string_view file_name);
 // Removes from the data folder and the cache the temporary files of runs that no longer hold
 // their lock, with those locks; a running Orbe's files are not touched. Returns how many.
 std::size_t remove_leftovers();
+
+}  // namespace orbe

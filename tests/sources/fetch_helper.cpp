@@ -4,6 +4,8 @@
 
 #include "sources/cache.h"
 
+using namespace orbe;
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const FetchResult result = fetch_playlist(argv[1], argv[2]);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+using namespace orbe;
+
 int main() {
   begin_run();
   const auto folder = data_folder();

@@ -15,6 +15,8 @@
 #include "sources/registry.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -27,13 +27,13 @@ inline std::vector<std::string> as_other_user(std::vector<std::string> args) {
 
 // Runs the command as the other user; its standard output, or nothing when it failed.
 inline std::optional<std::string> run_as_other_user(std::vector<std::string> args) {
-  platform::SpawnRequest request;
+  orbe::platform::SpawnRequest request;
   request.program = "setpriv";
   request.args = as_other_user(std::move(args));
-  request.stdin_mode = platform::StdinMode::Null;
-  request.stderr_mode = platform::OutputMode::Null;
-  auto run = platform::run_captured(request);
-  auto* done = std::get_if<platform::CapturedRun>(&run);
+  request.stdin_mode = orbe::platform::StdinMode::Null;
+  request.stderr_mode = orbe::platform::OutputMode::Null;
+  auto run = orbe::platform::run_captured(request);
+  auto* done = std::get_if<orbe::platform::CapturedRun>(&run);
   if (done == nullptr || done->exit_code != 0) return std::nullopt;
   return done->output;
 }

@@ -12,6 +12,8 @@
 #include "other_user.h"
 #endif
 
+using namespace orbe;
+
 namespace {
 
 namespace fs = std::filesystem;

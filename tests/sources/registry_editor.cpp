@@ -10,6 +10,8 @@
 
 #include "sources/registry.h"
 
+using namespace orbe;
+
 namespace {
 
 bool select_path(PlayerApp& app, const std::string& path) {

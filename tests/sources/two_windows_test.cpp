@@ -10,6 +10,8 @@
 #include "sources/registry.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 namespace fs = std::filesystem;
