@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/data_protection.h"
+#include "platform/process.h"
 
 namespace orbe {
 
@@ -114,6 +115,64 @@ bool load_key(const std::filesystem::path& folder, bool create, KeyHolder& key) 
 }
 
 }  // namespace
+
+KeyCheck check_protection_key(const std::filesystem::path& key_folder) {
+  KeyCheck check;
+  if (key_folder.empty()) return check;
+  const auto file = key_folder / kKeyFileName;
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return check;
+    check.state = KeyCheck::State::Unusable;
+    check.problem = "não pode ser examinada (" + os_error_description(errno) + ")";
+    return check;
+  }
+  check.state = KeyCheck::State::Unusable;
+  if (S_ISDIR(info.st_mode)) {
+    check.problem = "é uma pasta";
+    return check;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    check.problem = "é um link simbólico";
+    return check;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    check.problem = "não é um arquivo comum";
+    return check;
+  }
+  if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+    check.tightened = ::chmod(file.c_str(), info.st_mode & 0700) == 0;
+  if (static_cast<std::size_t>(info.st_size) != crypto_secretbox_KEYBYTES) {
+    check.problem =
+        "tem " + std::to_string(info.st_size) + " bytes em vez de " + std::to_string(crypto_secretbox_KEYBYTES);
+    return check;
+  }
+  KeyHolder key;
+  if (read_key(file, key) != KeyRead::Found) {
+    check.problem = "não pode ser lida (" + os_error_description(errno) + ")";
+    return check;
+  }
+  check.state = KeyCheck::State::Usable;
+  return check;
+}
+
+std::optional<std::filesystem::path> set_aside_protection_key(const std::filesystem::path& key_folder) {
+  if (key_folder.empty()) return std::nullopt;
+  const auto file = key_folder / kKeyFileName;
+  for (int n = 1; n < 100; ++n) {
+    const auto target = key_folder / (std::string(kKeyFileName) + ".danificada-" + std::to_string(n));
+    // Never over something already there: an earlier damaged key is kept too.
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool ensure_protection_key(const std::filesystem::path& key_folder) {
+  if (!sodium_ready()) return false;
+  KeyHolder key;
+  return load_key(key_folder, true, key);
+}
 
 const char* protection_marker() { return "sbox1:"; }
 

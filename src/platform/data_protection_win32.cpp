@@ -53,6 +53,12 @@ std::optional<std::vector<std::uint8_t>> unprotect_bytes(const std::vector<std::
   return take_blob(out);
 }
 
+KeyCheck check_protection_key(const std::filesystem::path&) { return KeyCheck{KeyCheck::State::Usable, {}, false}; }
+
+std::optional<std::filesystem::path> set_aside_protection_key(const std::filesystem::path&) { return std::nullopt; }
+
+bool ensure_protection_key(const std::filesystem::path&) { return true; }
+
 }  // namespace platform
 
 }  // namespace orbe

@@ -10,8 +10,9 @@ namespace orbe {
 
 namespace platform {
 
-// Creates (or truncates) the file, writes the bytes and pushes them to the disk. False when any
-// step failed; the file may then exist with part of the bytes.
+// Creates (or truncates) the file, private to the user (POSIX: 0600 whatever the umask; Windows:
+// the folder's inherited ACL), writes the bytes and pushes them to the disk. False when any step
+// failed; the file may then exist with part of the bytes.
 bool write_file_durably(const std::filesystem::path& path, const std::string& bytes);
 
 // Pushes the folder's entries to the disk (an empty path is the current folder). Failures are

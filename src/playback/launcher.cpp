@@ -10,6 +10,7 @@
 #include "playback/internal.h"
 #include "playback/player.h"
 #include "state/user_agent.h"
+#include "text/unicode_text.h"
 
 namespace orbe {
 
@@ -59,10 +60,12 @@ std::string find_player(const PlayerSearch& search) {
   return kPlayerFile;
 }
 
-std::vector<std::string> player_arguments(std::string_view url, std::string_view name,
-                                          std::optional<std::int64_t> window_id) {
+std::vector<std::string> player_arguments(std::string_view name, std::optional<std::int64_t> window_id) {
   std::vector<std::string> args{
-      std::string(url),
+      // The stream address is read from standard input (player_input), never from the command
+      // line, which every local user can read in the process list; it may carry an Xtream
+      // user name and password.
+      "--playlist=-",
       format_title(name),
       "--hwdec=auto",
       "--no-border",
@@ -75,6 +78,10 @@ std::vector<std::string> player_arguments(std::string_view url, std::string_view
   };
   return args;
 }
+
+std::string player_input(std::string_view url) { return std::string(url) + "\n"; }
+
+bool reads_as_option(std::string_view url) { return unicode::trim(url).starts_with('-'); }
 
 void stop_player(PlayerApp& app) {
   std::optional<platform::ChildProcess> process = std::move(app.player_process);
@@ -105,17 +112,17 @@ void start_player(PlayerApp& app, const StreamEntry& item) {
 
   platform::SpawnRequest request;
   request.program = find_player(current_player_search());
-#ifndef _WIN32
-  // As for a Windows GUI program, which has no console: otherwise mpv takes over the terminal.
-  request.stdin_mode = platform::StdinMode::Null;
-#endif
+  // The one-entry playlist on standard input; also keeps mpv off the terminal, as a Windows GUI
+  // program has no console.
+  request.stdin_mode = platform::StdinMode::Data;
 
   std::variant<platform::ChildProcess, std::string> started;
-  if (!item.url.empty() && item.url.front() == '-') {
-    // mpv would read it as an option.
-    started = std::string("Endereço de stream inválido: começa com '-' e seria lido como uma opção do player");
+  if (reads_as_option(item.url)) {
+    // mpv would read it as an option (also from a playlist line, after trimming): refused.
+    started = std::string(kOptionLikeAddressMessage);
   } else {
-    request.args = player_arguments(item.url, item.name, window_id);
+    request.args = player_arguments(item.name, window_id);
+    request.stdin_data = player_input(item.url);
     // The control connection's address, and the volume and mute chosen so far in this run.
     for (auto& option : begin_player_control(app.player_controls)) request.args.push_back(std::move(option));
     started = platform::spawn_process(request);

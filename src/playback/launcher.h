@@ -27,7 +27,16 @@ std::vector<std::filesystem::path> player_candidates(const PlayerSearch& search)
 std::string find_player(const PlayerSearch& search);
 
 // The arguments after the program name. `window_id` is the video host's handle, when there is one.
-std::vector<std::string> player_arguments(std::string_view url, std::string_view name,
-                                          std::optional<std::int64_t> window_id);
+// The stream address is not among them: mpv reads it from its standard input (player_input).
+std::vector<std::string> player_arguments(std::string_view name, std::optional<std::int64_t> window_id);
+
+// What mpv reads on its standard input: a playlist of the one stream address.
+std::string player_input(std::string_view url);
+
+// True for an address that mpv would take for an option: one that begins with "-" once trimmed.
+bool reads_as_option(std::string_view url);
+
+inline constexpr const char* kOptionLikeAddressMessage =
+    "Endereço de stream inválido: começa com '-' e seria lido como uma opção do player";
 
 }  // namespace orbe

@@ -10,13 +10,16 @@ namespace orbe {
 std::unique_ptr<PlayerApp> create_app() {
   apply_visual_style();
   auto app = std::make_unique<PlayerApp>();
-  app->playlists = load_registry();
+  RegistryOpening opening = open_registry(true);
+  app->playlists = std::move(opening.entries);
   if (!app->playlists.empty()) {
     // Synchronous, before the first frame; nothing is downloaded at start-up.
     app->selected_playlist = 0;
     const PlaylistEntry& first = app->playlists.front();
     load_playlist_file(*app, platform::text_to_path(first.path), first.url);
   }
+  // What start-up found wrong with the user's files comes first on the status line.
+  if (!opening.notice.empty()) app->status_text = "⚠ " + opening.notice + " | " + app->status_text;
   return app;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/folders.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 #include "state/user_agent.h"
 
@@ -47,13 +48,21 @@ struct SipState {
 
 }  // namespace
 
+std::string run_id() {
+  static const std::string id = [] {
+    std::random_device device;
+    std::mt19937_64 generator{(std::uint64_t{device()} << 32) ^ device() ^
+                              static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::ostringstream out;
+    out << std::hex << generator();
+    return out.str();
+  }();
+  return id;
+}
+
 std::string unique_suffix() {
   static std::atomic<std::uint64_t> counter{0};
-  thread_local std::mt19937_64 generator{
-      std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  std::ostringstream out;
-  out << std::hex << generator() << '-' << counter.fetch_add(1);
-  return out.str();
+  return run_id() + "-" + std::to_string(counter.fetch_add(1));
 }
 
 namespace {
@@ -183,15 +192,20 @@ std::filesystem::path data_folder() {
   const auto roaming = platform::roaming_data_folder();
   if (!roaming) return {};
   auto folder = *roaming / "orbe-app";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  platform::make_private_folder(folder);
   return folder;
 }
 
 std::filesystem::path cache_folder() {
-  auto folder = data_folder() / "cache";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const auto data = data_folder();
+  auto folder = data / "cache";
+  // The relative fallback is in the working directory, which is not ours to change.
+  if (data.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+  } else {
+    platform::make_private_folder(folder);
+  }
   return folder;
 }
 
@@ -230,9 +244,16 @@ std::string url_config(std::string_view address) {
 }
 
 FetchResult fetch_playlist(const std::string& address, const std::filesystem::path& destination) {
-  // 1. The probe: a HEAD request whose response headers go to a private file beside the registry
-  //    (never the cache folder), where only the final status is read.
-  const std::filesystem::path header_dump = data_folder() / (".probe-" + unique_suffix() + ".txt");
+  // Everything of a download goes into the destination's folder (the cache), in files only the
+  // user can read, made before curl writes to them: the registry's folder may be read-only.
+  const std::filesystem::path folder = destination.parent_path();
+  const std::filesystem::path header_dump = folder / (".probe-" + unique_suffix() + ".txt");
+  if (auto error = platform::create_private_file(header_dump))
+    return Failed{"Não foi possível gravar na pasta '" + platform::path_to_text(folder.empty() ? "." : folder) +
+                  "': " + *error};
+
+  // 1. The probe: a HEAD request whose response headers go to that file, where only the final
+  //    status is read.
   const auto probe = run_curl(probe_arguments(header_dump), address);
   if (const auto* not_started = std::get_if<CurlNotStarted>(&probe)) {
     remove_quietly(header_dump);
@@ -251,7 +272,10 @@ FetchResult fetch_playlist(const std::string& address, const std::filesystem::pa
   // 2. The download, into a temporary sibling of the destination, so that the last good copy is
   //    only ever replaced by a complete one.
   std::filesystem::path partial =
-      destination.parent_path() / ("." + platform::path_to_text(destination.filename()) + ".part-" + unique_suffix());
+      folder / ("." + platform::path_to_text(destination.filename()) + ".part-" + unique_suffix());
+  if (auto error = platform::create_private_file(partial))
+    return Failed{"Não foi possível gravar na pasta '" + platform::path_to_text(folder.empty() ? "." : folder) +
+                  "': " + *error};
   const auto download = run_curl(download_arguments(partial), address);
   if (const auto* not_started = std::get_if<CurlNotStarted>(&download)) {
     remove_quietly(partial);
@@ -265,7 +289,7 @@ FetchResult fetch_playlist(const std::string& address, const std::filesystem::pa
   std::error_code ec;
   if (!std::filesystem::exists(partial, ec)) {
     // curl writes no file for an empty body; an empty list is still a list.
-    std::ofstream empty(partial, std::ios::binary);
+    platform::create_private_file(partial);
   }
   std::filesystem::rename(partial, destination, ec);
   if (ec) {

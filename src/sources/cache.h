@@ -30,7 +30,11 @@ std::filesystem::path cache_folder();
 // prefix + key + ".m3u", e.g. "web_ef09e0f4895a251d.m3u".
 std::string cache_file_name(std::string_view prefix, std::string_view address);
 
-// A suffix for a temporary file name that no other temporary file of this or another run has.
+// This run's id: random lowercase hexadecimal, the same for the whole process.
+std::string run_id();
+
+// A suffix for a temporary file name that no other temporary file of this or another run has:
+// "<run id>-<counter>", so that the files a dead run left can be told by their name (leftovers.h).
 std::string unique_suffix();
 
 struct Fetched {};

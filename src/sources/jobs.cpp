@@ -100,8 +100,9 @@ void poll_playlist_job(PlayerApp& app) {
   app.job_receiver.reset();
   app.playlist_busy = false;
   if (auto* loaded = std::get_if<Loaded>(&*outcome)) {
-    add_or_update_playlist(app, std::move(loaded->name), std::move(loaded->path), std::move(loaded->url));
-    app.show_add_window = false;
+    // A refused addition keeps the window open with its reason.
+    if (add_or_update_playlist(app, std::move(loaded->name), std::move(loaded->path), std::move(loaded->url)))
+      app.show_add_window = false;
   } else {
     app.add_error = std::move(std::get<Failed>(*outcome).message);
   }

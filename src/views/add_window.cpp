@@ -66,8 +66,7 @@ void add_local_file(PlayerApp& app) {
   }
   std::string name(unicode::trim(app.add_name));
   if (name.empty()) name = name_from_file(*file);
-  add_or_update_playlist(app, std::move(name), *file, std::nullopt);
-  app.show_add_window = false;
+  if (add_or_update_playlist(app, std::move(name), *file, std::nullopt)) app.show_add_window = false;
 }
 
 void add_web_list(PlayerApp& app) {

@@ -47,8 +47,14 @@ void refresh_selected(PlayerApp& app) {
   if (entry == nullptr) return;
   if (!entry->url) {
     const std::string name = entry->name;
+    const bool needs_address = !entry->sealed_url.empty();
     load_playlist_file(app, platform::text_to_path(entry->path));
     app.status_text = "Lista '" + name + "' recarregada do disco.";
+    // Its address is in the file but could not be opened with the current key.
+    if (needs_address)
+      app.status_text +=
+          " Seu endereço não pôde ser aberto com a chave atual: adicione a lista de novo para "
+          "atualizá-la pelo servidor.";
   } else {
     RefreshJob job{entry->name, entry->path, *entry->url};
     app.status_text = "Sincronizando '" + job.name + "' com o servidor...";

@@ -54,7 +54,7 @@ class PlayerKeysEndToEnd(unittest.TestCase):
 
     def session(self) -> Session:
         case = Path(tempfile.mkdtemp(prefix="case-", dir=self.tmp))
-        mpv_home = case / "mpv"
+        mpv_home = self.mpv_home = case / "mpv"
         mpv_home.mkdir()
         (mpv_home / "mpv.conf").write_text("vo=gpu\ngpu-sw=yes\nao=null\n", encoding="utf-8")
         self.stream = self.server.url("index.m3u8")
@@ -158,7 +158,7 @@ class PlayerKeysEndToEnd(unittest.TestCase):
         self.assertEqual(self.controls(st)["volume"], 110)
         self.assertEqual(self.controls(st)["mute"], True)
         self.assertEqual(st["status"], f"▶ Reproduzindo: {STREAM}")
-        players = running(mpv_processes(self.stream))
+        players = running(mpv_processes(self.mpv_home))
         self.assertEqual(len(players), 1)
         with open(f"/proc/{players[0][0]}/cmdline", "rb") as f:
             args = [a.decode() for a in f.read().split(b"\0") if a]

@@ -23,6 +23,8 @@ from harness import HarnessError, LocalServer, Session
 
 SCREEN_W, SCREEN_H = 1600, 1000
 NAME = "Padrão de Teste"
+XTREAM_USER = "assinante-e2e"
+XTREAM_PASSWORD = "senha-e2e-7319"
 
 
 def make_hls(folder: Path, seconds: int = 60):
@@ -89,21 +91,40 @@ class Shot:
         return count
 
 
-def mpv_processes(stream_url: str):
-    """(pid, state) of every process whose command line holds the stream address."""
+def mpv_processes(mpv_home: Path):
+    """(pid, state) of every mpv started by this case's Orbe (they inherit its MPV_HOME)."""
     found = []
+    marker = f"MPV_HOME={mpv_home}".encode()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/cmdline", "rb") as f:
                 args = f.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
             with open(f"/proc/{entry}/stat", "rb") as f:
                 state = f.read().rsplit(b")", 1)[1].split()[0].decode()
         except OSError:
             continue
-        if args and args[0].endswith(b"mpv") and stream_url.encode() in args:
+        if args and args[0].endswith(b"mpv") and marker in environment:
             found.append((int(entry), state))
+    return found
+
+
+def processes_showing(secret: str):
+    """Every process whose command line or environment holds `secret`, as (pid, where)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        for where in ("cmdline", "environ"):
+            try:
+                with open(f"/proc/{entry}/{where}", "rb") as f:
+                    if secret.encode() in f.read():
+                        found.append((int(entry), where))
+            except OSError:
+                continue
     return found
 
 
@@ -116,6 +137,9 @@ class PlaybackEndToEnd(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = Path(tempfile.mkdtemp(prefix="orbe-playback-"))
         make_hls(cls.tmp / "www")
+        # The same stream at an Xtream-style address, with a user name and password in its path.
+        (cls.tmp / "www" / "live" / XTREAM_USER).mkdir(parents=True)
+        (cls.tmp / "www" / "live" / XTREAM_USER / XTREAM_PASSWORD).symlink_to(cls.tmp / "www")
         cls.server = LocalServer(cls.tmp / "www")
 
     @classmethod
@@ -128,6 +152,7 @@ class PlaybackEndToEnd(unittest.TestCase):
         case = Path(tempfile.mkdtemp(prefix="case-", dir=self.tmp))
         mpv_home = case / "mpv"
         mpv_home.mkdir()
+        self.mpv_home = mpv_home
         self.mpv_log = case / "mpv.log"
         (mpv_home / "mpv.conf").write_text(f"vo=gpu\ngpu-sw=yes\nao=null\nlog-file={self.mpv_log}\n",
                                            encoding="utf-8")
@@ -154,12 +179,16 @@ class PlaybackEndToEnd(unittest.TestCase):
         return wx + x, wy + y, w, h
 
     def wait_pattern(self, s: Session, rect, name: str, timeout: float = 15) -> Shot:
-        """The first screenshot whose pattern pixels fill a good part of `rect` (screen pixels)."""
+        """The first screenshot whose pattern pixels fill a good part of `rect` (screen pixels) at
+        the width the picture takes in it."""
         deadline = time.monotonic() + timeout
         while True:
             shot = Shot(s.screenshot(name), s.env)
             count, box = shot.pattern()
-            if box and count * 4 > rect[2] * rect[3] * 0.25:
+            # Filled, and at the area's size: right after a resize mpv may still show the picture
+            # at the old size for a frame or two.
+            wide = box and box[2] - box[0] >= 0.9 * min(rect[2], rect[3] * 4 / 3)
+            if box and wide and count * 4 > rect[2] * rect[3] * 0.25:
                 return shot
             if time.monotonic() > deadline:
                 raise HarnessError(f"no test pattern in {rect}: {count} pixels in {box}")
@@ -189,7 +218,7 @@ class PlaybackEndToEnd(unittest.TestCase):
         return None
 
     def test_plays_inside_the_central_area_and_follows_it(self):
-        stream = self.server.url("index.m3u8")
+        stream = self.server.url(f"live/{XTREAM_USER}/{XTREAM_PASSWORD}/index.m3u8")
         s = self.session(stream)
         launched = self.start_playing(s)
 
@@ -204,7 +233,10 @@ class PlaybackEndToEnd(unittest.TestCase):
         states = s.states()
         first_shown = next(i for i, x in enumerate(states) if x["video_shown"])
         self.assertTrue(all(x["status"].startswith("Conectando") for x in states[:first_shown] if x["player"]))
-        self.assertEqual(len(running(mpv_processes(stream))), 1)
+        self.assertEqual(len(running(mpv_processes(self.mpv_home))), 1)
+        # While it plays, no process shows the password (or the address) to other local users.
+        self.assertEqual(processes_showing(XTREAM_PASSWORD), [])
+        self.assertEqual(processes_showing(stream), [])
 
         rect = self.screen_rect(s, st["host_rect"])
         # The central area of a 1120 x 680 window: right of the 390-point panel, inside the margins.
@@ -242,12 +274,12 @@ class PlaybackEndToEnd(unittest.TestCase):
         self.assertTrue(st["video_shown"])
 
         # Closing the window during playback ends mpv; nothing is left running.
-        self.assertEqual(len(running(mpv_processes(stream))), 1)
+        self.assertEqual(len(running(mpv_processes(self.mpv_home))), 1)
         self.assertEqual(s.close_window_and_wait(), 0)
         deadline = time.monotonic() + 10
-        while running(mpv_processes(stream)) and time.monotonic() < deadline:
+        while running(mpv_processes(self.mpv_home)) and time.monotonic() < deadline:
             time.sleep(0.1)
-        self.assertEqual(running(mpv_processes(stream)), [], "mpv still running after the window closed")
+        self.assertEqual(running(mpv_processes(self.mpv_home)), [], "mpv still running after the window closed")
 
     def test_full_screen_panel_follows_the_pointer_over_the_video(self):
         stream = self.server.url("index.m3u8")
@@ -300,7 +332,7 @@ class PlaybackEndToEnd(unittest.TestCase):
         statuses = [x["status"] for x in s.states()]
         for attempt in (1, 2, 3):
             self.assertIn(f"Conectando ao canal '{NAME}' (Tentativa {attempt} de 3)...", statuses)
-        self.assertEqual(running(mpv_processes(stream)), [])
+        self.assertEqual(running(mpv_processes(self.mpv_home)), [])
 
 
 if __name__ == "__main__":

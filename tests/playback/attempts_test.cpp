@@ -213,7 +213,7 @@ TEST_F(AttemptsTest, AnotherListLoadedWhilePlayingKeepsTheNameAndAddressOfWhatPl
             (std::vector<std::string>{after_load, connecting("Canal 1", 2), connecting("Canal 1", 3), kGiveUpStatus}));
   EXPECT_EQ(app.player_error, kGiveUpError);
   ASSERT_EQ(launches().size(), 3u);
-  for (const auto& launch : launches()) EXPECT_EQ(launch.front(), "http://127.0.0.1:9/um.m3u8");
+  for (const auto& input : launch_inputs()) EXPECT_EQ(input, "http://127.0.0.1:9/um.m3u8\n");
 }
 
 std::atomic<int> wakes{0};

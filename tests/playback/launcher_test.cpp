@@ -11,10 +11,11 @@ namespace {
 const std::vector<std::string> kFixedMiddle{
     "--hwdec=auto", "--no-border", "--user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64)", "--network-timeout=6"};
 
-// `ipc_address`: the control address the launch gave the player.
-std::vector<std::string> expected_args(const std::string& url, const std::string& name, const std::string& window,
+// The stream address is not among the arguments: mpv reads it as a one-line playlist on its
+// standard input. `ipc_address`: the control address the launch gave the player.
+std::vector<std::string> expected_args(const std::string& name, const std::string& window,
                                        const std::string& ipc_address) {
-  std::vector<std::string> args{url, "--title=Orbe - " + name};
+  std::vector<std::string> args{"--playlist=-", "--title=Orbe - " + name};
   args.insert(args.end(), kFixedMiddle.begin(), kFixedMiddle.end());
   args.push_back(window);
   args.push_back("--input-vo-keyboard=no");
@@ -80,8 +81,8 @@ TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
   ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
   ASSERT_TRUE(app.player_controls.connection);
   const std::string first_address = app.player_controls.connection->address;
-  EXPECT_EQ(launches().front(),
-            expected_args("http://127.0.0.1:8080/live/um.m3u8", "Canal 1", "--force-window=immediate", first_address));
+  EXPECT_EQ(launches().front(), expected_args("Canal 1", "--force-window=immediate", first_address));
+  EXPECT_EQ(launch_inputs(), std::vector<std::string>{"http://127.0.0.1:8080/live/um.m3u8\n"});
 
   // With a host, its id in plain decimal; an X11 id in the usual range, well above 2^24.
   fake_video_host(0x3a00007);
@@ -91,8 +92,40 @@ TEST_F(PlaybackTest, EachLaunchGetsExactlyTheseArguments) {
   ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
   ASSERT_TRUE(app.player_controls.connection);
   EXPECT_NE(app.player_controls.connection->address, first_address);
-  EXPECT_EQ(launches().front(), expected_args("http://127.0.0.1:8080/live/a b?x=1&y=\"2\"", "Ação & Notícias 24h",
-                                              "--wid=60817415", app.player_controls.connection->address));
+  EXPECT_EQ(launches().front(),
+            expected_args("Ação & Notícias 24h", "--wid=60817415", app.player_controls.connection->address));
+  EXPECT_EQ(launch_inputs(), std::vector<std::string>{"http://127.0.0.1:8080/live/a b?x=1&y=\"2\"\n"});
+}
+
+// Whatever form it takes, an address that mpv would read as an option starts nothing and is
+// reported as a start failure, with no further attempt.
+TEST_F(PlaybackTest, AddressesThatReadAsOptionsStartNothing) {
+  install_player("forever");
+  const char* refused[] = {
+      "-fs",
+      "-",
+      "--x=y",
+      "--playlist=/etc/passwd",
+      "  -fs",
+      "\t--ytdl-format=best ",
+      "\xC2\xA0-fs",        // NO-BREAK SPACE, then the option
+      "\xE3\x80\x80--x=y",  // IDEOGRAPHIC SPACE
+  };
+  for (const char* url : refused) add_item("Opção", url);
+  add_item("Canal", "http://a-b.tv/-fs/--x=y");
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    play_item(app, i);
+    EXPECT_FALSE(app.player_process) << refused[i];
+    EXPECT_EQ(app.player_error, std::string("Erro ao iniciar player: ") + kOptionLikeAddressMessage) << refused[i];
+    EXPECT_EQ(app.status_text, std::string("Erro: ") + kOptionLikeAddressMessage) << refused[i];
+  }
+  EXPECT_TRUE(launches().empty());
+
+  // A hyphen inside an address is nothing special.
+  play_item(app, std::size(refused));
+  EXPECT_FALSE(app.player_error);
+  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  EXPECT_EQ(launch_inputs(), std::vector<std::string>{"http://a-b.tv/-fs/--x=y\n"});
 }
 
 TEST_F(PlaybackTest, APlayerOnlyOnPathIsStarted) {
@@ -108,10 +141,10 @@ TEST_F(PlaybackTest, APlayerOnlyOnPathIsStarted) {
 
 TEST(PlayerArguments, HostIdIsWrittenAsASignedDecimal) {
   // A Win32 handle is a sign-extended 32-bit value.
-  EXPECT_EQ(player_arguments("u", "n", -2147483000).at(6), "--wid=-2147483000");
-  EXPECT_EQ(player_arguments("u", "n", 0).at(6), "--wid=0");
-  EXPECT_EQ(player_arguments("u", "n", std::nullopt).at(6), "--force-window=immediate");
-  EXPECT_EQ(player_arguments("u", "n", 5).back(), "--input-vo-keyboard=no");
+  EXPECT_EQ(player_arguments("n", -2147483000).at(6), "--wid=-2147483000");
+  EXPECT_EQ(player_arguments("n", 0).at(6), "--wid=0");
+  EXPECT_EQ(player_arguments("n", std::nullopt).at(6), "--force-window=immediate");
+  EXPECT_EQ(player_arguments("n", 5).back(), "--input-vo-keyboard=no");
 }
 
 }  // namespace

@@ -145,6 +145,19 @@ struct PlaybackTest : ::testing::Test {
   }
   std::vector<std::vector<std::string>> launches() const { return launches(data_folder / "Orbe" / "bin"); }
 
+  // What each recorded launch read on its standard input, in the order of launches().
+  static std::vector<std::string> launch_inputs(const fs::path& folder) {
+    std::vector<std::string> all;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder / "launches", ec)) {
+      if (entry.path().extension() != ".args") continue;
+      fs::path input = entry.path();
+      all.push_back(testing_support::read_file(input.replace_extension(".stdin")));
+    }
+    return all;
+  }
+  std::vector<std::string> launch_inputs() const { return launch_inputs(data_folder / "Orbe" / "bin"); }
+
   // Runs the monitor, as the frame cycle does, until `done` holds or the wait runs out.
   template <typename Done>
   bool monitor_until(Done done) {

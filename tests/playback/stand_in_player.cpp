@@ -1,6 +1,7 @@
-// A stand-in for mpv in the playback tests. Whatever it is started with, it first records its
-// arguments, NUL-separated, in launches/<pid>.args beside itself; then it behaves as the file
-// stand-in.txt beside it says:
+// A stand-in for mpv in the playback tests. Whatever it is started with, it first records what it
+// read on its standard input (up to its end) in launches/<pid>.stdin, then its arguments,
+// NUL-separated, in launches/<pid>.args beside itself; then it behaves as the file stand-in.txt
+// beside it says:
 //   exit N          ends at once with code N
 //   live S exit N   lives S seconds, then ends with code N
 //   forever         never ends by itself (while the test that started it lives)
@@ -11,6 +12,7 @@
 // gets its reply, an observed property its value, a property set its change event. "--volume=N"
 // and "--mute=yes" set the starting values, as for mpv.
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,6 +162,13 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(folder / "launches", ec);
   const fs::path record = folder / "launches" / (std::to_string(own_pid()) + ".args");
+  {
+    std::string input;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) input.append(buffer, n);
+    std::ofstream out(folder / "launches" / (std::to_string(own_pid()) + ".stdin"), std::ios::binary | std::ios::trunc);
+    out << input;
+  }
   {
     std::ofstream out(record.string() + ".tmp", std::ios::binary | std::ios::trunc);
     for (const auto& arg : arguments(argc, argv)) out << arg << '\0';

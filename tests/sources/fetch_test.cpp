@@ -166,8 +166,13 @@ TEST_F(Fetch, TheOldCopyStaysWholeUntilTheNewOneIsComplete) {
   // Half of the new body has arrived in the temporary file; the cache file is untouched.
   std::filesystem::path partial;
   const bool half_there = wait_until([&] {
-    for (const auto& name : cache_listing())
-      if (name != "web_teste.m3u" && std::filesystem::file_size(folders.cache() / name) > 0) partial = name;
+    // The probe's header file passes through the cache folder too; it is not the download.
+    for (const auto& name : cache_listing()) {
+      std::error_code ec;
+      if (name != "web_teste.m3u" && !name.starts_with(".probe-") &&
+          std::filesystem::file_size(folders.cache() / name, ec) > 0 && !ec)
+        partial = name;
+    }
     return !partial.empty();
   });
   EXPECT_TRUE(half_there);

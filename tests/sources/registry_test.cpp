@@ -132,8 +132,8 @@ TEST_F(RegistryFile, MovesAFileThatIsNotUtf8AsideBeforeSaving) {
   const std::string hand_edited =
       "Lista|/a.m3u\nNot\xED"
       "cias|/b.m3u\n";  // Latin-1
-  EXPECT_TRUE(load_text(hand_edited).empty());
-  // Reading alone touches nothing.
+  // The readable lines load; reading alone touches nothing.
+  EXPECT_EQ(describe(load_text(hand_edited)), "[Lista] [/a.m3u] [<sem url>]\n");
   EXPECT_EQ(read_file(folders.registry()), hand_edited);
 
   save_registry({{"Nova", "/c.m3u", std::nullopt}});
