@@ -157,8 +157,10 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   start_playlist_job(app, RefreshJob{before.name, before.path, kAddress});
   ASSERT_TRUE(finish());
   EXPECT_FALSE(app.playlist_busy);
-  ASSERT_TRUE(app.add_error);
-  EXPECT_EQ(*app.add_error, "Falha ao atualizar lista: Falha ao salvar os dados da playlist remota.");
+  EXPECT_FALSE(app.add_error);
+  EXPECT_EQ(app.status_text,
+            "Falha ao atualizar lista: Falha ao salvar os dados da playlist remota. A cópia anterior da lista foi "
+            "mantida.");
   EXPECT_EQ(read_file(cached), old_list);
   EXPECT_EQ(files_in(folders.cache()), 1u);  // the half-written download is gone
   EXPECT_EQ(describe(app.playlists), describe({before}));

@@ -87,23 +87,35 @@ TEST_F(Jobs, AWebListIsDownloadedRegisteredSelectedAndTheWindowClosed) {
   EXPECT_EQ(describe(app.playlists), "[Nome Novo] [" + platform::path_to_text(path) + "] [" + address + "]\n");
 }
 
-TEST_F(Jobs, FailuresAreShownInTheOpenWindowAndChangeNothing) {
+TEST_F(Jobs, FailuresAreShownWhereTheJobWasStartedAndChangeNothing) {
+  // The add window's jobs report in the window; a refresh from the top bar on the status line,
+  // which says that the old copy stays.
   const struct {
     PlaylistJob job;
     std::string message;
+    bool on_status_line;
   } cases[] = {
-      {WebListJob{server.url("/status/404"), "Web"}, kProbeFailedMessage},
+      {WebListJob{server.url("/status/404"), "Web"}, kProbeFailedMessage, false},
       {XtreamJob{server.url("/status/401"), "Xtream"},
-       std::string("Falha ao conectar no Xtream: ") + kProbeFailedMessage},
+       std::string("Falha ao conectar no Xtream: ") + kProbeFailedMessage, false},
       {RefreshJob{"Antiga", platform::path_to_text(folders.root / "antiga.m3u"),
                   server.url("/truncated/files/nova.m3u")},
-       std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage},
+       std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage + " A cópia anterior da lista foi mantida.",
+       true},
   };
   for (const auto& c : cases) {
     app.show_add_window = true;
+    app.add_error.reset();
+    app.status_text = "antes";
     start_playlist_job(app, c.job);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(app.add_error, c.message);
+    if (c.on_status_line) {
+      EXPECT_EQ(app.status_text, c.message);
+      EXPECT_FALSE(app.add_error);
+    } else {
+      EXPECT_EQ(app.add_error, c.message);
+      EXPECT_EQ(app.status_text, "antes");
+    }
     EXPECT_TRUE(app.show_add_window);
     EXPECT_FALSE(app.playlist_busy);
   }
@@ -142,7 +154,8 @@ TEST_F(Jobs, AFailedRefreshKeepsTheOldListLoadable) {
   server.put_file("lista.m3u", kNewList);
   start_playlist_job(app, RefreshJob{before.name, before.path, server.url("/truncated/files/lista.m3u")});
   ASSERT_TRUE(finish());
-  EXPECT_EQ(app.add_error, std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage);
+  EXPECT_EQ(app.status_text, std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage +
+                                 " A cópia anterior da lista foi mantida.");
   EXPECT_EQ(read_file(platform::text_to_path(before.path)), kList);
   EXPECT_EQ(describe(app.playlists), describe({before}));
   EXPECT_EQ(describe(load_registry()), describe({before}));

@@ -190,7 +190,7 @@ TEST_F(TopBarTest, RefreshDownloadsARemoteEntryAgainWithoutTouchingTheAddError) 
   EXPECT_NE(testing_support::read_file(cache).find("Dois"), std::string::npos);
 }
 
-TEST_F(TopBarTest, FailedRefreshKeepsTheSyncStatusAndReportsInTheAddError) {
+TEST_F(TopBarTest, AFailedRefreshSaysSoOnTheStatusLine) {
   std::string unreachable;
   {
     LoopbackHttp gone("");
@@ -201,9 +201,10 @@ TEST_F(TopBarTest, FailedRefreshKeepsTheSyncStatusAndReportsInTheAddError) {
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kTop, "🔄 Atualizar Lista"));
   ASSERT_TRUE(frames_until([&] { return !app.playlist_busy; })) << "the job never ended";
-  EXPECT_EQ(app.status_text, "Sincronizando 'Remota' com o servidor...");
-  ASSERT_TRUE(app.add_error);
-  EXPECT_EQ(app.add_error->rfind("Falha ao atualizar lista: ", 0), 0u) << *app.add_error;
+  // Not "Sincronizando..." for good: the failure and that the old copy stays.
+  EXPECT_TRUE(app.status_text.starts_with("Falha ao atualizar lista: ")) << app.status_text;
+  EXPECT_TRUE(app.status_text.ends_with(" A cópia anterior da lista foi mantida.")) << app.status_text;
+  EXPECT_FALSE(app.add_error);
 }
 
 TEST_F(TopBarTest, FullScreenButtonSwitchesAndTheBarGoes) {
