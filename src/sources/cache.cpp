@@ -149,7 +149,7 @@ std::variant<CurlExit, CurlNotStarted, Stopped> run_curl(std::vector<std::string
     }
     if (std::holds_alternative<platform::PollFailed>(polled)) {
       // The child can no longer be watched: count it as a failed run, and do not leave it behind.
-      platform::terminate_and_wait(child);
+      platform::terminate_and_wait(child, limits.terminate_grace);
       return CurlExit{-1};
     }
     std::optional<Stopped> stop;
@@ -167,7 +167,7 @@ std::variant<CurlExit, CurlNotStarted, Stopped> run_curl(std::vector<std::string
       stop = Stopped::Stalled;
     }
     if (stop) {
-      platform::terminate_and_wait(child);
+      platform::terminate_and_wait(child, limits.terminate_grace);
       return *stop;
     }
     if (report && progress) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/playlist_limits.h"
+#include "platform/process.h"
 #include "state/load_outcome.h"
 
 namespace orbe {
@@ -54,6 +55,8 @@ struct FetchLimits {
   std::chrono::milliseconds stall_limit = kStallLimit;
   std::chrono::milliseconds watch_interval = kWatchInterval;
   std::uint64_t min_free_bytes = kMinFreeDiskBytes;
+  // How long an ended curl gets between the request to terminate and the kill.
+  std::chrono::milliseconds terminate_grace = platform::kTerminateGrace;
 };
 
 // Shared between a running download and whoever shows it: what has arrived so far, and a request
