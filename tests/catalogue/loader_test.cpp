@@ -220,7 +220,7 @@ TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
 // would never end), and a file beyond the size limit is refused at once, before any reading.
 TEST_F(LoaderTest, OnlyRegularFilesWithinTheLimitAreRead) {
   load("#EXTINF:-1,A\nu\n");
-  ASSERT_EQ(app.items.size(), 1u);
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
   std::vector<std::pair<std::filesystem::path, std::string>> cases;
 #ifndef _WIN32
   ASSERT_EQ(::mkfifo((dir / "fila.m3u").c_str(), 0600), 0);
@@ -235,7 +235,7 @@ TEST_F(LoaderTest, OnlyRegularFilesWithinTheLimitAreRead) {
     load("#EXTINF:-1,A\nu\n");
     load_playlist_file(app, path);
     EXPECT_EQ(app.status_text, "Erro ao ler arquivo: " + description) << path;
-    EXPECT_TRUE(app.items.empty()) << path;
+    EXPECT_TRUE(app.catalogue.items().empty()) << path;
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(LoaderTest, AListLargerThanTheMemoryIsAMessageNotAnEnd) {
     ::setrlimit(RLIMIT_AS, &cap);
     load_playlist_file(app, file);
     const bool reported = app.status_text.starts_with("Erro ao ler arquivo: memória insuficiente") &&
-                          app.items.empty() && app.filtered_indices.empty();
+                          app.catalogue.items().empty() && app.catalogue.filtered().empty();
     std::_Exit(reported ? 0 : 1);
   };
   EXPECT_EXIT(load_under_a_cap(), ::testing::ExitedWithCode(0), "");

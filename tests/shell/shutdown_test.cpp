@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/loader.h"
 #include "playback/player.h"
 #include "shell/frame.h"
 #include "sources/jobs.h"
@@ -62,8 +63,7 @@ TEST_F(ShutdownTest, NothingOfOursOutlivesTheWindow) {
   const std::string old_list = "#EXTM3U\n#EXTINF:-1,Canal\nhttp://127.0.0.1/canal.ts\n";
   const auto list = home / "lista.m3u";
   write_file(list, old_list);
-  app.items.push_back(MediaItem{"Canal", "Geral", "Geral", "http://127.0.0.1/canal.ts", MediaKind::Channel});
-  app.filtered_indices = {0};
+  load_playlist_records(app, {{"Canal", "Geral", "http://127.0.0.1/canal.ts"}}, list);
 
   launch_player(app, 0);
   start_playlist_job(app, RefreshJob{"Lista", list.string(), "http://127.0.0.1:9/lista.m3u"});
