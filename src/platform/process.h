@@ -46,6 +46,10 @@ struct SpawnRequest {
 };
 
 // On failure, the system's description: "<message> (os error N)".
+// The child does not outlive us: on Linux it is killed when the thread that started it ends (so
+// start a child from a thread that lives at least as long as the child should, as the GUI thread
+// does for mpv and a job thread, which waits for it, for curl); on Windows it is in a job object
+// that kills its processes when our process ends.
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request);
 
 struct StillRunning {};
