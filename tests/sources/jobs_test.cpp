@@ -213,8 +213,9 @@ TEST_F(Jobs, ShutdownDoesNotWaitForAJobBlockedInCurl) {
       if (r.target == "/stall") return true;
     return false;
   }));
-  // What the window's shutdown does with a running job: the receiver is dropped and the wake hook
-  // removed. Both return while the job's thread is still inside curl.
+  // What the window's shutdown does first with a running job (before it stops the job): the
+  // receiver is dropped and the wake hook removed. Both return while the job's thread is still
+  // inside curl.
   app.job_receiver.reset();
   platform::set_wake_hook(nullptr);
   EXPECT_GE(platform::background_threads_running(), 1u);
