@@ -142,11 +142,11 @@ void set_env(const char* name, const std::string& value) {
 void spawn_child(const std::string& record) {
   set_env("ORBE_PROBE_MODE", env("ORBE_PROBE_CHILD_MODE"));
   set_env("ORBE_PROBE_RECORD", record + ".child");
-  platform::SpawnRequest request;
+  orbe::platform::SpawnRequest request;
   request.program = own_path();
-  request.stdin_mode = platform::StdinMode::Null;
-  auto started = platform::spawn_process(request);
-  auto* child = std::get_if<platform::ChildProcess>(&started);
+  request.stdin_mode = orbe::platform::StdinMode::Null;
+  auto started = orbe::platform::spawn_process(request);
+  auto* child = std::get_if<orbe::platform::ChildProcess>(&started);
   if (child == nullptr) return;
 #ifdef _WIN32
   const long id = static_cast<long>(GetProcessId(static_cast<HANDLE>(child->process)));

@@ -14,6 +14,8 @@
 #include "sources/jobs.h"
 #include "support/test_support.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::read_file;

@@ -14,6 +14,8 @@
 #include "sources/cache.h"
 #include "user_folders.h"
 
+using namespace orbe;
+
 namespace {
 
 using testing_support::LocalServer;
