@@ -140,6 +140,7 @@ std::variant<CurlExit, CurlNotStarted, Stopped> run_curl(std::vector<std::string
   WatchClock::time_point last_growth = WatchClock::now();
   std::uint64_t window_bytes = 0;
   WatchClock::time_point window_start = last_growth;
+  bool window_done = false;
   for (;;) {
     const auto polled = platform::poll_process(child);
     if (const auto* exited = std::get_if<platform::Exited>(&polled)) {
@@ -172,11 +173,15 @@ std::variant<CurlExit, CurlNotStarted, Stopped> run_curl(std::vector<std::string
     }
     if (report && progress) {
       progress->received = size;
-      if (now - window_start >= kRateWindow) {
-        const double seconds = std::chrono::duration<double>(now - window_start).count();
+      // The rate over the last window; during the first one, the average so far.
+      const double seconds = std::chrono::duration<double>(now - window_start).count();
+      if (now - window_start >= kRateWindow || (!window_done && seconds > 0)) {
         progress->bytes_per_second = static_cast<std::uint64_t>(static_cast<double>(size - window_bytes) / seconds);
+      }
+      if (now - window_start >= kRateWindow) {
         window_bytes = size;
         window_start = now;
+        window_done = true;
       }
     }
     std::this_thread::sleep_for(limits.watch_interval);
