@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -222,7 +224,14 @@ TEST_F(LoaderTest, OnlyRegularFilesWithinTheLimitAreRead) {
   load("#EXTINF:-1,A\nu\n");
   ASSERT_EQ(app.catalogue.items().size(), 1u);
   std::vector<std::pair<std::filesystem::path, std::string>> cases;
-#ifndef _WIN32
+#ifdef _WIN32
+  // A pipe whose server never writes (a read would wait for ever), and the null device.
+  const std::wstring pipe_name = L"\\\\.\\pipe\\orbe-lista-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  cases.emplace_back(std::filesystem::path(pipe_name), "não é um arquivo comum");
+  cases.emplace_back(std::filesystem::path(L"NUL"), "não é um arquivo comum");
+#else
   ASSERT_EQ(::mkfifo((dir / "fila.m3u").c_str(), 0600), 0);
   cases.emplace_back(dir / "fila.m3u", "não é um arquivo comum");
   cases.emplace_back("/dev/zero", "não é um arquivo comum");
@@ -237,6 +246,9 @@ TEST_F(LoaderTest, OnlyRegularFilesWithinTheLimitAreRead) {
     EXPECT_EQ(app.status_text, "Erro ao ler arquivo: " + description) << path;
     EXPECT_TRUE(app.catalogue.items().empty()) << path;
   }
+#ifdef _WIN32
+  CloseHandle(pipe);
+#endif
 }
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
