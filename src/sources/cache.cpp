@@ -225,6 +225,19 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ec);
 }
 
+// A temporary file of ours, removed when it goes out of scope, however the operation ends (an
+// allocation failure in the entries check included), unless it was kept.
+struct TemporaryFile {
+  std::filesystem::path path;
+  bool kept = false;
+  explicit TemporaryFile(std::filesystem::path p) : path(std::move(p)) {}
+  ~TemporaryFile() {
+    if (!kept) remove_quietly(path);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
+
 }  // namespace
 
 std::uint64_t siphash13(std::string_view bytes) {
@@ -331,77 +344,49 @@ FetchResult fetch_playlist(const std::string& address, const std::filesystem::pa
                            FetchProgress* progress, const FetchLimits& limits) {
   // 1. The probe: a HEAD request whose response headers go to a private file beside the registry
   //    (never the cache folder), where only the final status is read.
-  const std::filesystem::path header_dump = data_folder() / (".probe-" + unique_suffix() + ".txt");
-  const auto probe = run_curl(probe_arguments(header_dump), address, header_dump, progress, false, limits);
-  if (const auto* not_started = std::get_if<CurlNotStarted>(&probe)) {
-    remove_quietly(header_dump);
-    return Failed{"Falha ao executar curl: " + not_started->description};
-  }
-  if (const auto* stopped = std::get_if<Stopped>(&probe)) {
-    remove_quietly(header_dump);
-    return Failed{*stopped == Stopped::Stalled ? std::string(kProbeFailedMessage) : stop_message(*stopped, limits)};
-  }
   bool head_refused = false;
-  if (std::get<CurlExit>(probe).code != 0) {
-    head_refused = refuses_head(last_status(header_dump));
-    if (!head_refused) {
-      remove_quietly(header_dump);
-      return Failed{kProbeFailedMessage};
+  {
+    const TemporaryFile header_dump(data_folder() / (".probe-" + unique_suffix() + ".txt"));
+    const auto probe = run_curl(probe_arguments(header_dump.path), address, header_dump.path, progress, false, limits);
+    if (const auto* not_started = std::get_if<CurlNotStarted>(&probe))
+      return Failed{"Falha ao executar curl: " + not_started->description};
+    if (const auto* stopped = std::get_if<Stopped>(&probe))
+      return Failed{*stopped == Stopped::Stalled ? std::string(kProbeFailedMessage) : stop_message(*stopped, limits)};
+    if (std::get<CurlExit>(probe).code != 0) {
+      head_refused = refuses_head(last_status(header_dump.path));
+      if (!head_refused) return Failed{kProbeFailedMessage};
     }
   }
-  remove_quietly(header_dump);
 
   // 2. The download, into a temporary sibling of the destination, so that the last good copy is
   //    only ever replaced by a complete one.
-  std::filesystem::path partial =
-      destination.parent_path() / ("." + platform::path_to_text(destination.filename()) + ".part-" + unique_suffix());
+  TemporaryFile partial(destination.parent_path() /
+                        ("." + platform::path_to_text(destination.filename()) + ".part-" + unique_suffix()));
   if (progress) progress->downloading = true;
   const auto download =
-      run_curl(download_arguments(partial, limits.max_bytes), address, partial, progress, true, limits);
-  if (const auto* not_started = std::get_if<CurlNotStarted>(&download)) {
-    remove_quietly(partial);
+      run_curl(download_arguments(partial.path, limits.max_bytes), address, partial.path, progress, true, limits);
+  if (const auto* not_started = std::get_if<CurlNotStarted>(&download))
     return Failed{"Falha ao baixar lista: " + not_started->description};
-  }
-  if (const auto* stopped = std::get_if<Stopped>(&download)) {
-    remove_quietly(partial);
-    return Failed{stop_message(*stopped, limits)};
-  }
+  if (const auto* stopped = std::get_if<Stopped>(&download)) return Failed{stop_message(*stopped, limits)};
   const int code = std::get<CurlExit>(download).code;
-  if (code == kCurlFileTooLarge) {
-    remove_quietly(partial);
-    return Failed{too_big_message(limits)};
-  }
-  if (code != 0) {
-    remove_quietly(partial);
-    // After a refused HEAD the download was the real test of the address.
-    return Failed{head_refused ? kProbeFailedMessage : kDownloadFailedMessage};
-  }
+  if (code == kCurlFileTooLarge) return Failed{too_big_message(limits)};
+  // After a refused HEAD the download was the real test of the address.
+  if (code != 0) return Failed{head_refused ? kProbeFailedMessage : kDownloadFailedMessage};
   std::error_code ec;
-  if (!std::filesystem::exists(partial, ec)) {
+  if (!std::filesystem::exists(partial.path, ec)) {
     // curl writes no file for an empty body; an empty list is still a list.
-    std::ofstream empty(partial, std::ios::binary);
+    std::ofstream empty(partial.path, std::ios::binary);
   }
-  if (size_of(partial) > limits.max_bytes) {
-    remove_quietly(partial);
-    return Failed{too_big_message(limits)};
-  }
+  if (size_of(partial.path) > limits.max_bytes) return Failed{too_big_message(limits)};
   // A body without a single entry (an empty answer, the HTML page of an expired account) never
   // replaces a list that has entries: the last good copy stays, and the user is told what came.
-  if (playlist_file_has_entries(partial) != true && playlist_file_has_entries(destination) == true) {
-    const std::string what = not_a_list_message(partial);
-    remove_quietly(partial);
-    return Failed{"O servidor não enviou uma playlist, e sim " + what + "."};
-  }
+  if (playlist_file_has_entries(partial.path) != true && playlist_file_has_entries(destination) == true)
+    return Failed{"O servidor não enviou uma playlist, e sim " + not_a_list_message(partial.path) + "."};
   // The rename itself needs no room, but a disk this full would fail the next write of anything.
-  if (disk_too_full(destination.parent_path(), limits)) {
-    remove_quietly(partial);
-    return Failed{kDiskFullMessage};
-  }
-  std::filesystem::rename(partial, destination, ec);
-  if (ec) {
-    remove_quietly(partial);
-    return Failed{kDownloadFailedMessage};
-  }
+  if (disk_too_full(destination.parent_path(), limits)) return Failed{kDiskFullMessage};
+  std::filesystem::rename(partial.path, destination, ec);
+  if (ec) return Failed{kDownloadFailedMessage};
+  partial.kept = true;
   return Fetched{};
 }
 
