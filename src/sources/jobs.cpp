@@ -36,8 +36,9 @@ struct RunningJobs {
   FetchLimits limits;
 };
 RunningJobs& running_jobs() {
-  static RunningJobs jobs;
-  return jobs;
+  // Never destroyed: a job thread still running when the program ends may still reach it.
+  static RunningJobs* const jobs = new RunningJobs;
+  return *jobs;
 }
 
 FetchLimits current_limits() {
