@@ -162,6 +162,27 @@ TEST_F(Jobs, AFailedRefreshKeepsTheOldListLoadable) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.cache()), {}), 1);
 }
 
+TEST_F(Jobs, ARefreshAnsweredWithAnEmptyBodyOrAPageKeepsTheListAndSaysWhatCame) {
+  start_playlist_job(app, WebListJob{server.url("/files/nova.m3u"), "Lista"});
+  ASSERT_TRUE(finish());
+  const PlaylistEntry entry = app.playlists.at(0);
+  ASSERT_EQ(app.catalogue.items().size(), 2u);
+  const struct {
+    const char* route;
+    std::string what;
+  } cases[] = {{"/empty", "uma resposta vazia"}, {"/html", "uma página HTML (116 B)"}};
+  for (const auto& c : cases) {
+    start_playlist_job(app, RefreshJob{entry.name, entry.path, server.url(c.route)});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(app.status_text, "Falha ao atualizar lista: O servidor não enviou uma playlist, e sim " + c.what +
+                                   ". A cópia anterior da lista foi mantida.")
+        << c.route;
+    EXPECT_EQ(app.catalogue.items().size(), 2u) << c.route;
+    EXPECT_EQ(read_file(platform::text_to_path(entry.path)), kNewList) << c.route;
+    EXPECT_EQ(describe(load_registry()), describe({entry})) << c.route;
+  }
+}
+
 TEST_F(Jobs, OnlyTheNewestJobsOutcomeIsApplied) {
   const std::string xtream_address = server.url("/gate/x/files/lista.m3u");
   const std::string web_address = server.url("/gate/w/files/nova.m3u");
