@@ -136,8 +136,7 @@ void start_playlist_job(PlayerApp& app, PlaylistJob job) {
     std::lock_guard lock(jobs.mutex);
     jobs.channels.push_back(channel);
   }
-  const auto not_started =
-      platform::start_background([channel, job = std::move(job)] { job_thread(channel, job); });
+  const auto not_started = platform::start_background([channel, job = std::move(job)] { job_thread(channel, job); });
   if (not_started) {
     send(*channel, Failed{"Falha ao iniciar o download: " + *not_started});
     job_ended(channel);
