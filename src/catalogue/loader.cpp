@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "catalogue/classify.h"
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
+#include "catalogue/playlist_limits.h"
 #include "platform/background.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
@@ -582,8 +584,10 @@ void publish(Target& t, Build& build, const std::filesystem::path& path, Clock::
              platform::file_name_text(path).value_or("lista") + ")";
 }
 
-// Reads the rest of the file into p in portions, as one piece. On failure, the system's description.
-std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse& p) {
+// Reads the rest of the file into p in portions, as one piece, or until `enough` says so after a
+// portion. On failure, the system's description.
+std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse& p,
+                                             const std::function<bool()>& enough = {}) {
   std::size_t capacity = kReadPiece;
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
@@ -607,7 +611,7 @@ std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse&
       continue;
     }
     feed(p, std::string_view(buffer.get(), cut));
-    if (p.invalid) return std::nullopt;
+    if (p.invalid || (enough && enough())) return std::nullopt;
     carried = filled - cut;
     std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
@@ -673,12 +677,24 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   }
 }
 
+// Opens a playlist for reading: only a regular file no larger than the limit (a FIFO or a device
+// would block the read or never end, and a larger file is no playlist of ours).
+std::optional<std::string> open_playlist(const std::filesystem::path& path, platform::PieceReader& file) {
+  if (auto error = platform::open_for_pieces(path, file)) return error;
+  if (file.size > kMaxPlaylistFileBytes) {
+    platform::close_pieces(file);
+    return "o arquivo tem " + byte_size_text(file.size) + ", mais que o limite de " +
+           byte_size_text(kMaxPlaylistFileBytes) + " de uma playlist";
+  }
+  return std::nullopt;
+}
+
 void load_file(Target& t, const std::filesystem::path& path, const std::optional<std::string>& source_url) {
   // Success and failure both drop the previous catalogue; dropping it first halves the peak.
   clear_catalogue(t.catalogue);
   const Clock::time_point started = t.now();
   platform::PieceReader file;
-  if (auto error = platform::open_for_pieces(path, file)) return fail(t, *error);
+  if (auto error = open_playlist(path, file)) return fail(t, *error);
 
   auto p = std::make_unique<Parse>(Parse{path, source_url});
   start_build(p->build, file.size);
@@ -687,7 +703,7 @@ void load_file(Target& t, const std::filesystem::path& path, const std::optional
   if (file.size >= piece_sizes().from) error = read_in_pieces(file, *p, hls);
   if (hls) {  // from the start, in one piece
     platform::close_pieces(file);
-    if (auto reopened = platform::open_for_pieces(path, file)) return fail(t, *reopened);
+    if (auto reopened = open_playlist(path, file)) return fail(t, *reopened);
     p = std::make_unique<Parse>(Parse{path, source_url});
     start_build(p->build, file.size);
   }
@@ -756,8 +772,28 @@ std::string load_catalogue_file(Catalogue& catalogue, const std::filesystem::pat
                                 const ClockSource& now) {
   std::string status;
   Target t{catalogue, search_text, now, status};
-  load_file(t, path, source_url);
+  try {
+    load_file(t, path, source_url);
+  } catch (const std::bad_alloc&) {
+    // A list larger than the memory there is: whatever was built so far goes, the program goes on.
+    clear_catalogue(catalogue);
+    status = "Erro ao ler arquivo: memória insuficiente para carregar a lista (" +
+             platform::file_name_text(path).value_or("lista") + ")";
+  }
   return status;
+}
+
+std::optional<bool> playlist_file_has_entries(const std::filesystem::path& path) {
+  platform::PieceReader file;
+  if (open_playlist(path, file)) return std::nullopt;
+  const std::optional<std::string> no_source;
+  Parse p{path, no_source};
+  // An HLS playlist is entries of its own; a list has entries once one item is built.
+  const auto found = [&] { return !p.invalid && (p.kind != TextKind::M3uList || !p.build.items.empty()); };
+  auto error = read_in_one_piece(file, p, found);
+  platform::close_pieces(file);
+  if (error) return std::nullopt;
+  return found();
 }
 
 void load_playlist_file(PlayerApp& app, const std::filesystem::path& path,

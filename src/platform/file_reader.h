@@ -20,8 +20,11 @@ struct PieceReader {
   std::uint64_t size = 0;  // at opening; only a hint for reservations
 };
 
-// Opens the file for reading (by its wide path on Windows). On failure, the system's
-// description: "<message> (os error N)".
+// What open_for_pieces says of a path that is there but is no regular file (a FIFO, a device).
+inline constexpr const char* kNotARegularFile = "não é um arquivo comum";
+
+// Opens a regular file for reading (by its wide path on Windows), without blocking on anything
+// else. On failure, the system's description: "<message> (os error N)", or kNotARegularFile.
 std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file);
 
 // Reads up to `size` bytes into `buffer`; stores the count (0 at the end of the file). On

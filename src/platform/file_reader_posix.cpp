@@ -13,11 +13,25 @@ namespace orbe {
 namespace platform {
 
 std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO with no writer does not hold us up; only a regular
+  // file is read (a FIFO or a device such as /dev/zero would block or never end).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return os_error_description(errno);
   struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return os_error_description(error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    // A folder keeps the system's own word for it.
+    return S_ISDIR(info.st_mode) ? os_error_description(EISDIR) : std::string(kNotARegularFile);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file.fd = fd;
-  file.size = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  file.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   return std::nullopt;
 }
 

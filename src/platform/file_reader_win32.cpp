@@ -12,6 +12,11 @@ std::optional<std::string> open_for_pieces(const std::filesystem::path& path, Pi
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return os_error_description(static_cast<int>(GetLastError()));
+  // Only a file on disk is read: a pipe or a device would block or never end.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return std::string(kNotARegularFile);
+  }
   LARGE_INTEGER size{};
   file.handle = h;
   file.size = GetFileSizeEx(h, &size) && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;

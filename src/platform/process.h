@@ -1,6 +1,8 @@
 #pragma once
 // Child processes: start, poll without blocking, wait, terminate.
-// Win32: CreateProcessW with CREATE_NO_WINDOW. POSIX: posix_spawn.
+// Win32: CreateProcessW with CREATE_NO_WINDOW, every child in one job object that kills them all
+// when our process ends. POSIX: vfork and exec, every child asked to be killed when we die.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +46,10 @@ struct SpawnRequest {
 };
 
 // On failure, the system's description: "<message> (os error N)".
+// The child does not outlive us: on Linux it is killed when the thread that started it ends (so
+// start a child from a thread that lives at least as long as the child should, as the GUI thread
+// does for mpv and a job thread, which waits for it, for curl); on Windows it is in a job object
+// that kills its processes when our process ends.
 std::variant<ChildProcess, std::string> spawn_process(const SpawnRequest& request);
 
 struct StillRunning {};
@@ -67,6 +73,17 @@ std::variant<int, std::string> wait_process(ChildProcess& process);
 // and is killed (SIGKILL) if it has not ended a short grace period after SIGTERM. Errors are
 // ignored. The ChildProcess is empty afterwards.
 void terminate_and_release(ChildProcess& process);
+
+// How long a terminated child may take to end after the request to terminate before it is killed.
+inline constexpr std::chrono::milliseconds kTerminateGrace{2000};
+
+// The same stop, but waited for: terminate, give the child `grace` to end, then kill it and reap
+// it. Blocks for at most about `grace`. The ChildProcess is empty afterwards.
+void terminate_and_wait(ChildProcess& process, std::chrono::milliseconds grace = kTerminateGrace);
+
+// Blocks until every child handed to terminate_and_release has ended (killed after its grace if
+// need be), so that none outlives us at shutdown.
+void finish_terminations();
 
 // Releases the handles of a child that has been seen to end (poll/wait returned Exited).
 void release_process(ChildProcess& process);

@@ -1,18 +1,30 @@
-// Child processes on POSIX systems, with posix_spawn (vfork-like, so starting mpv from the GUI
-// thread or curl from a job thread costs little even in a large process).
+// Child processes on POSIX systems, started with vfork and exec (the child borrows our memory
+// until exec, so starting mpv from the GUI thread or curl from a job thread costs little even in a
+// large process). Between vfork and exec the child only makes system calls on memory prepared
+// here beforehand. On Linux every child asks to be killed when the thread that started it ends,
+// so none outlives us, however we end.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/background.h"
 #include "platform/process.h"
@@ -24,8 +36,10 @@ namespace orbe {
 namespace platform {
 namespace {
 
-// How long a terminated child may take to end after SIGTERM before it is killed.
-constexpr auto kTerminateGrace = std::chrono::seconds(2);
+// The reapers of terminated children still running, so shutdown can wait for them.
+std::mutex g_reapers_mutex;
+std::condition_variable g_reapers_done;
+int g_reapers = 0;
 
 int decode_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -61,29 +75,110 @@ void feed_stdin(int fd, std::string data) {
   if (not_started) ::close(fd);
 }
 
-// Everything posix_spawn needs, released in one place.
+// The descriptors one child gets, released in one place.
 struct SpawnSetup {
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attr{};
   int stdin_pipe[2] = {-1, -1};
   int stdout_pipe[2] = {-1, -1};
+  int null_in = -1;
+  int null_out = -1;
 
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
+  SpawnSetup() = default;
   ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     for (int& fd : stdin_pipe) close_fd(fd);
     for (int& fd : stdout_pipe) close_fd(fd);
+    close_fd(null_in);
+    close_fd(null_out);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// The program to exec: a path as given, or a bare name looked up on PATH here, before vfork, so
+// that the child has nothing to search. Empty when no executable file of that name is found.
+std::string resolve_program(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t at = 0;
+  while (at <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', at), folders.size());
+    std::string folder = folders.substr(at, end - at);
+    if (folder.empty()) folder = ".";
+    const std::string candidate = folder + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+// Closes every descriptor from `first` up, with system calls only (safe after vfork).
+void close_from(int first) {
+#if defined(__linux__) && defined(SYS_close_range)
+  if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
+#endif
+  const long top = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd < (top > 0 ? top : 1024); ++fd) ::close(static_cast<int>(fd));
+}
+
+// What the child needs between vfork and exec, all prepared beforehand.
+struct ExecPlan {
+  const char* program;
+  char* const* argv;
+  int streams[3];  // the descriptors for standard input, output and error; -1 keeps ours
+  pid_t parent;
+};
+
+// Starts the child. Returns its pid, or -1 with `error` set; a child that could not exec has
+// ended with `error` set (it shares our memory until exec, so it writes the value for us).
+pid_t vfork_exec(const ExecPlan& plan, int& error) {
+  // The child starts with no blocked signals and default handlers, whatever the calling thread
+  // had (a job thread, the stdin feeder's blocked SIGPIPE, an ignored SIGPIPE). Until it has reset
+  // its handlers no signal may reach it, so every signal is blocked around vfork.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t caller_mask;
+  pthread_sigmask(SIG_SETMASK, &all, &caller_mask);
+  volatile int child_error = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
+      ::sigaction(signal_number, &defaults, nullptr);
+    }
+#ifdef __linux__
+    // Killed when the thread that started it ends, which covers our own death, however it comes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != plan.parent) ::_exit(127);  // we died before the request took effect
+#endif
+    for (int stream = 0; stream < 3; ++stream) {
+      if (plan.streams[stream] < 0) continue;
+      if (::dup2(plan.streams[stream], stream) < 0) {
+        child_error = errno;
+        ::_exit(127);
+      }
+    }
+    // Nothing but the three standard streams reaches the child, not even descriptors that some
+    // library opened without close-on-exec.
+    close_from(STDERR_FILENO + 1);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.program, plan.argv, environ);
+    child_error = errno;
+    ::_exit(127);
+  }
+  const int vfork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
+  error = pid < 0 ? vfork_error : child_error;
+  return pid;
+}
+
 // Starts the child; with capture, *read_end receives the read end of its standard output.
 std::variant<ChildProcess, std::string> spawn(const SpawnRequest& request, int* capture_read_end) {
+  const std::string program = resolve_program(request.program);
+  if (program.empty()) return os_error_description(ENOENT);
   std::vector<std::string> argv_text;
   argv_text.reserve(request.args.size() + 1);
   argv_text.push_back(request.program);
@@ -94,44 +189,41 @@ std::variant<ChildProcess, std::string> spawn(const SpawnRequest& request, int* 
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  // Pipes are close-on-exec: only the duplicated end in the child survives exec, so children
-  // started at the same time by other threads never hold them open.
+  // Everything is opened close-on-exec: only what the child duplicates onto its standard streams
+  // survives exec, so children started at the same time by other threads never hold them open.
+  int child_in = -1;
+  int child_out = -1;
+  int child_err = -1;
+  if (request.stdin_mode == StdinMode::Null || request.stdout_mode == OutputMode::Null ||
+      request.stderr_mode == OutputMode::Null) {
+    setup.null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    setup.null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (setup.null_in < 0 || setup.null_out < 0) return os_error_description(errno);
+  }
   if (request.stdin_mode == StdinMode::Null) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    child_in = setup.null_in;
   } else if (request.stdin_mode == StdinMode::Data) {
     if (::pipe2(setup.stdin_pipe, O_CLOEXEC) != 0) return os_error_description(errno);
-    posix_spawn_file_actions_adddup2(&setup.actions, setup.stdin_pipe[0], STDIN_FILENO);
+    child_in = setup.stdin_pipe[0];
   }
   if (capture_read_end != nullptr) {
     if (::pipe2(setup.stdout_pipe, O_CLOEXEC) != 0) return os_error_description(errno);
-    posix_spawn_file_actions_adddup2(&setup.actions, setup.stdout_pipe[1], STDOUT_FILENO);
+    child_out = setup.stdout_pipe[1];
   } else if (request.stdout_mode == OutputMode::Null) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    child_out = setup.null_out;
   }
-  if (request.stderr_mode == OutputMode::Null) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (request.stderr_mode == OutputMode::Null) child_err = setup.null_out;
+
+  const ExecPlan plan{program.c_str(), argv.data(), {child_in, child_out, child_err}, ::getpid()};
+  int exec_error = 0;
+  const pid_t pid = vfork_exec(plan, exec_error);
+  if (pid < 0) return os_error_description(exec_error);
+  if (exec_error != 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return os_error_description(exec_error);
   }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Nothing but the three standard streams reaches the child, not even descriptors that some
-  // library opened without close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-#endif
-
-  // The child starts with no blocked signals and default handlers, whatever the calling thread
-  // had (a job thread, the stdin feeder's blocked SIGPIPE, an ignored SIGPIPE).
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = -1;
-  const bool has_slash = request.program.find('/') != std::string::npos;
-  const int rc = has_slash ? posix_spawn(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ)
-                           : posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ);
-  if (rc != 0) return os_error_description(rc);
 
   close_fd(setup.stdin_pipe[0]);
   if (setup.stdin_pipe[1] >= 0) {
@@ -150,6 +242,21 @@ std::variant<ChildProcess, std::string> spawn(const SpawnRequest& request, int* 
   ChildProcess child;
   child.pid = pid;
   return child;
+}
+
+// Waits up to `grace` for the child to end after SIGTERM, then kills it; reaps it either way.
+void reap_after_terminate(pid_t pid, std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -221,19 +328,36 @@ void terminate_and_release(ChildProcess& process) {
   ::kill(pid, SIGTERM);
   // Reaped in the background so the frame never waits and no zombie is left behind. Until it is
   // reaped the pid cannot be reused, so the late SIGKILL can only reach this child.
-  start_background([pid] {
-    const auto deadline = std::chrono::steady_clock::now() + kTerminateGrace;
-    int status = 0;
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid || (r < 0 && errno != EINTR)) return;
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  {
+    std::lock_guard lock(g_reapers_mutex);
+    ++g_reapers;
+  }
+  const auto not_started = start_background([pid] {
+    reap_after_terminate(pid, kTerminateGrace);
+    std::lock_guard lock(g_reapers_mutex);
+    if (--g_reapers == 0) g_reapers_done.notify_all();
   });
+  if (not_started) {
+    // No thread to spare: the same stop, waited for here.
+    {
+      std::lock_guard lock(g_reapers_mutex);
+      --g_reapers;
+    }
+    reap_after_terminate(pid, kTerminateGrace);
+  }
+}
+
+void terminate_and_wait(ChildProcess& process, std::chrono::milliseconds grace) {
+  const pid_t pid = process.pid;
+  process.pid = -1;
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  reap_after_terminate(pid, grace);
+}
+
+void finish_terminations() {
+  std::unique_lock lock(g_reapers_mutex);
+  g_reapers_done.wait(lock, [] { return g_reapers == 0; });
 }
 
 void release_process(ChildProcess& process) { process.pid = -1; }

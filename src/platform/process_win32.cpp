@@ -116,6 +116,23 @@ void feed_stdin(HANDLE pipe, std::string data) {
 
 std::string last_error_description() { return os_error_description(static_cast<int>(GetLastError())); }
 
+// The job object every child is put in. Its one handle is ours and is never closed by hand: when
+// our process ends, however it ends, the system closes it and kills every process still in it.
+HANDLE children_job() {
+  static const HANDLE job = [] {
+    HANDLE created = CreateJobObjectW(nullptr, nullptr);
+    if (created == nullptr) return HANDLE{nullptr};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(created);
+      return HANDLE{nullptr};
+    }
+    return created;
+  }();
+  return job;
+}
+
 std::variant<ChildProcess, std::string> spawn(const SpawnRequest& request, HANDLE* capture_reader) {
   ChildHandles handles;
   switch (request.stdin_mode) {
@@ -184,13 +201,18 @@ std::variant<ChildProcess, std::string> spawn(const SpawnRequest& request, HANDL
   }
 
   PROCESS_INFORMATION info{};
-  const DWORD flags = CREATE_NO_WINDOW | (list != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  // Started suspended, so that it is in the job before it runs (and before it starts anything).
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (list != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL created =
       CreateProcessW(has_folder(request.program) ? program.c_str() : nullptr, line.data(), nullptr, nullptr,
                      list != nullptr ? TRUE : FALSE, flags, nullptr, nullptr, &startup.StartupInfo, &info);
   const DWORD error = GetLastError();
   if (list != nullptr) DeleteProcThreadAttributeList(list);
   if (!created) return os_error_description(static_cast<int>(error));
+  // Without a job (none could be made, or we already run in one that forbids it) the child still
+  // runs; it is then only stopped by terminate_and_release or its own end.
+  if (const HANDLE job = children_job()) AssignProcessToJobObject(job, info.hProcess);
+  ResumeThread(info.hThread);
 
   if (handles.stdin_writer != nullptr) {
     if (!request.stdin_data.empty()) {
@@ -275,6 +297,16 @@ void terminate_and_release(ChildProcess& process) {
   }
   release_process(process);
 }
+
+void terminate_and_wait(ChildProcess& process, std::chrono::milliseconds grace) {
+  // TerminateProcess already ends the child without its consent; the grace bounds the wait for it.
+  if (process.process != nullptr && TerminateProcess(process.process, 1))
+    WaitForSingleObject(process.process, static_cast<DWORD>(grace.count()));
+  release_process(process);
+}
+
+// terminate_and_release leaves nothing running that needs waiting for on Windows.
+void finish_terminations() {}
 
 void release_process(ChildProcess& process) {
   HANDLE h = process.process;

@@ -1,7 +1,9 @@
 #include "catalogue/catalogue.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "playback/player.h"
 #include "shell/frame.h"
+#include "sources/jobs.h"
 #include "sources/registry.h"
 #include "ui/style.h"
 
@@ -26,8 +28,11 @@ std::unique_ptr<PlayerApp> create_app() {
 void shutdown(PlayerApp& app) {
   stop_player(app);
   destroy_video_host(app);
-  // A running job is abandoned: dropping the receiver makes its outcome go nowhere.
+  // Running jobs are stopped: their curl ended, their temporary files removed, their outcomes
+  // dropped. Then every child we terminated is waited for, so none outlives us.
   app.job_receiver.reset();
+  stop_playlist_jobs();
+  platform::finish_terminations();
 }
 
 }  // namespace orbe

@@ -1,6 +1,8 @@
 #pragma once
 // The download cache: where remote lists are kept, how their files are named, and the one
 // operation that talks to the network (curl as a child process).
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "catalogue/playlist_limits.h"
+#include "platform/process.h"
 #include "state/load_outcome.h"
 
 namespace orbe {
@@ -40,10 +44,43 @@ std::string unique_suffix();
 struct Fetched {};
 using FetchResult = std::variant<Fetched, Failed>;
 
+// A curl run that receives nothing for this long is ended and the download fails.
+inline constexpr std::chrono::milliseconds kStallLimit{60000};
+// How often a running curl is looked at (its file's size, the cancel request).
+inline constexpr std::chrono::milliseconds kWatchInterval{100};
+// The free space a download must leave on the cache's disk.
+inline constexpr std::uint64_t kMinFreeDiskBytes = std::uint64_t{64} << 20;
+// The span over which the rate shown beside the bytes received is measured.
+inline constexpr std::chrono::milliseconds kRateWindow{1000};
+
+// The limits a download runs under; tests shorten them.
+struct FetchLimits {
+  std::uint64_t max_bytes = kMaxPlaylistFileBytes;
+  std::chrono::milliseconds stall_limit = kStallLimit;
+  std::chrono::milliseconds watch_interval = kWatchInterval;
+  std::uint64_t min_free_bytes = kMinFreeDiskBytes;
+  // How long an ended curl gets between the request to terminate and the kill.
+  std::chrono::milliseconds terminate_grace = platform::kTerminateGrace;
+};
+
+// Shared between a running download and whoever shows it: what has arrived so far, and a request
+// to stop. Written by the download's thread, read and cancelled from any thread.
+struct FetchProgress {
+  std::atomic<bool> downloading{false};  // the transfer itself (after the probe) has started
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> bytes_per_second{0};
+  std::atomic<bool> cancel_requested{false};
+};
+
 // Probes the address with a HEAD request, then downloads it into `destination` through a temporary
-// sibling that replaces the destination only after a complete transfer. Blocks until curl has
-// ended both times: call it from a job thread only. A failure is one Portuguese line for the user.
-FetchResult fetch_playlist(const std::string& address, const std::filesystem::path& destination);
+// sibling that replaces the destination only after a complete transfer of a body within the size
+// limit, and only when it holds playlist entries or the destination held none. Blocks until curl
+// has ended both times: call it from a job thread only. Each curl run is ended (terminated, then
+// killed after a short grace) when it passes the size limit, receives nothing for the stall limit,
+// or `progress` asks to cancel; its temporary file is then removed. A failure is one Portuguese
+// line for the user.
+FetchResult fetch_playlist(const std::string& address, const std::filesystem::path& destination,
+                           FetchProgress* progress = nullptr, const FetchLimits& limits = {});
 
 // The config line that hands the address to curl on its standard input, so that it never shows
 // in the process list: `url = "..."` with quotes, backslashes and control characters escaped.
@@ -52,5 +89,14 @@ std::string url_config(std::string_view address);
 inline constexpr const char* kProbeFailedMessage =
     "URL inacessível ou servidor recusou a conexão (timeout / 404 / 401).";
 inline constexpr const char* kDownloadFailedMessage = "Falha ao salvar os dados da playlist remota.";
+inline constexpr const char* kCancelledMessage = "Download cancelado.";
+inline constexpr const char* kDiskFullMessage = "Espaço em disco insuficiente para salvar a playlist.";
+
+// The messages of the limits, with the numbers of `limits`.
+std::string too_big_message(const FetchLimits& limits);
+std::string stalled_message(const FetchLimits& limits);
+// What came back when a body without playlist entries was refused: "uma resposta vazia",
+// "uma página HTML (1,2 KB)" or "1,2 KB sem nenhuma entrada de playlist".
+std::string not_a_list_message(const std::filesystem::path& body);
 
 }  // namespace orbe

@@ -23,6 +23,10 @@ struct JobChannel;  // defined in sources/jobs.cpp
 // The receiving end of a job's channel; dropping it makes the job's send go nowhere.
 struct JobReceiver {
   std::shared_ptr<JobChannel> channel;
+  // A refresh from the top bar reports on the status line: while it runs, `status` followed by
+  // the bytes received so far; its failure there too.
+  bool refresh = false;
+  std::string status;
 };
 
 }  // namespace orbe

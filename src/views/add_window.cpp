@@ -32,12 +32,18 @@ std::string name_from_file(const std::filesystem::path& file) {
   return platform::path_to_unicode_text(stem).value_or("Lista");
 }
 
-void busy_row(const char* text) {
+// The spinner with its text, the bytes received so far once the transfer runs, and "Cancelar",
+// which stops the download and keeps whatever list was there.
+void busy_row(PlayerApp& app, const char* text) {
   spinner();
   ImGui::SameLine();
   // The text in the middle of the spinner's height.
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (pt(kSpinnerSize) - ImGui::GetTextLineHeight()) * 0.5f));
-  label(text);
+  std::string line = text;
+  if (const auto progress = playlist_job_progress(app)) line += progress_suffix(*progress);
+  label(line);
+  ImGui::SameLine();
+  if (views::button("Cancelar")) cancel_playlist_job(app);
 }
 
 void pick_file(PlayerApp& app, FrameHost& host) {
@@ -110,7 +116,7 @@ void m3u_tab(PlayerApp& app, FrameHost& host) {
     if (!app.playlist_busy) {
       if (views::button("💾 Validar e Salvar URL")) add_web_list(app);
     } else {
-      busy_row("Validando URL e baixando playlist...");
+      busy_row(app, "Validando URL e baixando playlist...");
     }
   }
 }
@@ -146,7 +152,7 @@ void xtream_tab(PlayerApp& app) {
   if (!app.playlist_busy) {
     if (views::button("⚡ Conectar e Salvar")) connect_xtream(app);
   } else {
-    busy_row("Validando conexão com servidor Xtream...");
+    busy_row(app, "Validando conexão com servidor Xtream...");
   }
 }
 

@@ -144,6 +144,11 @@ void top_bar(PlayerApp& app, FrameHost& host, FrameRequests& requests) {
     ImGui::SameLine();
     if (views::button(kRefresh, fit.cap(kRefresh))) refresh_selected(app);
   }
+  // A refresh in progress can be stopped; the list on disk stays as it was.
+  if (app.playlist_busy && app.job_receiver && app.job_receiver->refresh) {
+    ImGui::SameLine();
+    if (views::button("Cancelar")) cancel_playlist_job(app);
+  }
   ImGui::SameLine();
   if (views::button(kAdd, fit.cap(kAdd))) {
     app.show_add_window = true;

@@ -1,9 +1,18 @@
 // load_playlist_file: the M3U rules, the single-file item, failures, publishing and the status line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 #include "catalogue/catalogue.h"
 #include "catalogue/loader.h"
@@ -208,6 +217,68 @@ TEST_F(LoaderTest, FailuresEmptyTheCatalogueAndKeepTheFilterInputs) {
   EXPECT_EQ(load(big + "#EXTINF:-1,\xC3(\nu\n").size(), 0u);
   EXPECT_EQ(app.status_text, "Erro ao ler arquivo: stream did not contain valid UTF-8");
 }
+
+// What is not a regular file is never read (a FIFO would block the start-up for good, /dev/zero
+// would never end), and a file beyond the size limit is refused at once, before any reading.
+TEST_F(LoaderTest, OnlyRegularFilesWithinTheLimitAreRead) {
+  load("#EXTINF:-1,A\nu\n");
+  ASSERT_EQ(app.catalogue.items().size(), 1u);
+  std::vector<std::pair<std::filesystem::path, std::string>> cases;
+#ifdef _WIN32
+  // A pipe whose server never writes (a read would wait for ever), and the null device.
+  const std::wstring pipe_name = L"\\\\.\\pipe\\orbe-lista-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  cases.emplace_back(std::filesystem::path(pipe_name), "não é um arquivo comum");
+  cases.emplace_back(std::filesystem::path(L"NUL"), "não é um arquivo comum");
+#else
+  ASSERT_EQ(::mkfifo((dir / "fila.m3u").c_str(), 0600), 0);
+  cases.emplace_back(dir / "fila.m3u", "não é um arquivo comum");
+  cases.emplace_back("/dev/zero", "não é um arquivo comum");
+#endif
+  const auto sparse = dir / "enorme.m3u";
+  { std::ofstream create(sparse, std::ios::binary); }
+  std::filesystem::resize_file(sparse, std::uint64_t{3} << 30);  // sparse: no room taken
+  cases.emplace_back(sparse, "o arquivo tem 3,0 GB, mais que o limite de 2,0 GB de uma playlist");
+  for (const auto& [path, description] : cases) {
+    load("#EXTINF:-1,A\nu\n");
+    load_playlist_file(app, path);
+    EXPECT_EQ(app.status_text, "Erro ao ler arquivo: " + description) << path;
+    EXPECT_TRUE(app.catalogue.items().empty()) << path;
+  }
+#ifdef _WIN32
+  CloseHandle(pipe);
+#endif
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A list larger than the memory there is: in a child process whose address space is capped a
+// little above what it already uses, the load ends in a message and an empty catalogue, and the
+// process goes on (it exits by itself with the verdict).
+TEST_F(LoaderTest, AListLargerThanTheMemoryIsAMessageNotAnEnd) {
+  const auto file = dir / "grande.m3u";
+  {
+    std::ofstream out(file, std::ios::binary);
+    const std::string entry = "#EXTINF:-1 group-title=\"Canais | Grupo\",Canal de teste\nhttp://127.0.0.1/live/1.ts\n";
+    std::string block;
+    while (block.size() < (1u << 20)) block += entry;
+    for (int i = 0; i < 96; ++i) out << block;
+  }
+  const auto load_under_a_cap = [&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    rlimit cap{};
+    cap.rlim_cur = cap.rlim_max = used + (rlim_t{48} << 20);
+    ::setrlimit(RLIMIT_AS, &cap);
+    load_playlist_file(app, file);
+    const bool reported = app.status_text.starts_with("Erro ao ler arquivo: memória insuficiente") &&
+                          app.catalogue.items().empty() && app.catalogue.filtered().empty();
+    std::_Exit(reported ? 0 : 1);
+  };
+  EXPECT_EXIT(load_under_a_cap(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(LoaderTest, TabChoiceAfterALoad) {
   const std::string movies = "#EXTINF:-1 group-title=\"Filmes\",A\nu\n";

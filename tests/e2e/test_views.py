@@ -163,7 +163,7 @@ class ViewsEndToEnd(unittest.TestCase):
             while not server.connections and time.monotonic() < deadline:
                 time.sleep(0.05)
             self.assertTrue(server.connections, "curl never reached the server")
-            # The job is abandoned: the window closes and the program ends without waiting for it.
+            # The job is stopped (its curl ended) and the program ends without waiting for the server.
             self.assertEqual(s.close_window_and_wait(), 0)
             self.assertFalse(s.registry_path().exists())
 

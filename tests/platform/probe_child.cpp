@@ -5,6 +5,9 @@
 //   exit=N       end with exit status N (default 0)
 //   sleep        wait (up to ten minutes) until ended from outside
 //   ignore-term  (POSIX) ignore SIGTERM, so only SIGKILL ends it
+//   spawn-child  start a child of its own, a copy of itself, through the platform layer, acting
+//                as ORBE_PROBE_CHILD_MODE says and recording at <record>.child; its system id
+//                goes to <record>.child-pid
 // Records go to files beside ORBE_PROBE_RECORD (a path): <record>.exe (its own path), .std (what
 // its three standard streams are: null, pipe or other), .console (Windows: whether it has a
 // console window), .stdin, and last <record> itself: the arguments after the program name, each
@@ -20,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -125,6 +130,33 @@ void write_whole(const std::filesystem::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _wputenv_s(widen(name).c_str(), widen(value).c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+// Starts the copy of itself and records its id; the copy is never waited for.
+void spawn_child(const std::string& record) {
+  set_env("ORBE_PROBE_MODE", env("ORBE_PROBE_CHILD_MODE"));
+  set_env("ORBE_PROBE_RECORD", record + ".child");
+  orbe::platform::SpawnRequest request;
+  request.program = own_path();
+  request.stdin_mode = orbe::platform::StdinMode::Null;
+  auto started = orbe::platform::spawn_process(request);
+  auto* child = std::get_if<orbe::platform::ChildProcess>(&started);
+  if (child == nullptr) return;
+#ifdef _WIN32
+  const long id = static_cast<long>(GetProcessId(static_cast<HANDLE>(child->process)));
+#else
+  const long id = static_cast<long>(child->pid);
+#endif
+  write_whole(as_path(record + ".child-pid.tmp"), std::to_string(id));
+  std::filesystem::rename(as_path(record + ".child-pid.tmp"), as_path(record + ".child-pid"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +198,7 @@ int main(int argc, char** argv) {
     write_whole(sibling(".tmp"), joined);
     std::filesystem::rename(sibling(".tmp"), base);
   }
+  if (has(modes, "spawn-child")) spawn_child(record);
   if (has(modes, "print-args")) {
     for (const auto& a : args) std::cout << a << '\n';
     std::cout.flush();

@@ -399,3 +399,83 @@ TEST(Process, ErrorDescriptionEndsWithTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Nothing of ours outlives us
+
+// Whether a process of that id is still running (a zombie waiting for its reaper is not).
+bool running(long id) {
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (h == nullptr) return false;
+  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return alive;
+#else
+  const std::string stat = probe::read_whole("/proc/" + std::to_string(id) + "/stat");
+  const auto close = stat.rfind(") ");
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+#endif
+}
+
+long id_of(const ChildProcess& child) {
+#ifdef _WIN32
+  return static_cast<long>(GetProcessId(static_cast<HANDLE>(child.process)));
+#else
+  return static_cast<long>(child.pid);
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* kStubborn = "sleep";
+#else
+constexpr const char* kStubborn = "sleep,ignore-term";
+#endif
+
+TEST(ProcessStop, AStubbornChildIsKilledAfterItsGraceAndShutdownWaitsForIt) {
+  TempDir dir;
+  probe::Session session(dir / "record", kStubborn);
+  // Let go with a background reaper, as a replaced player is: the shutdown wait returns only once
+  // the reaper has killed it.
+  auto replaced = spawn_ok(probe_request());
+  ASSERT_TRUE(session.read());
+  const long replaced_id = id_of(replaced);
+  platform::terminate_and_release(replaced);
+  platform::finish_terminations();
+  EXPECT_FALSE(running(replaced_id));
+
+  // Stopped and waited for in place, with a grace shortened for the test.
+  std::filesystem::remove(session.record_path());
+  auto waited = spawn_ok(probe_request());
+  ASSERT_TRUE(session.read());
+  const long waited_id = id_of(waited);
+  platform::terminate_and_wait(waited, std::chrono::milliseconds(100));
+  EXPECT_TRUE(is_empty(waited));
+  EXPECT_FALSE(running(waited_id));
+  platform::terminate_and_wait(waited);  // nothing left to do: no effect
+}
+
+TEST(ProcessStop, ChildrenDieWhenTheProcessThatStartedThemIsKilled) {
+  // The stand-in plays Orbe: it starts a child that ignores termination and is then killed
+  // outright, with no chance to clean up. Its child must not live on.
+  TempDir dir;
+  probe::Session session(dir / "record", "spawn-child,sleep");
+  probe::ScopedVariable child_mode("ORBE_PROBE_CHILD_MODE", std::string(kStubborn));
+  auto parent = spawn_ok(probe_request());
+  const auto child_record = dir / "record.child";
+  ASSERT_TRUE(probe::eventually([&] { return std::filesystem::exists(child_record); }));
+  ASSERT_TRUE(probe::eventually([&] { return std::filesystem::exists(dir / "record.child-pid"); }));
+  const long child_id = std::stol(probe::read_whole(dir / "record.child-pid"));
+  ASSERT_TRUE(running(child_id));
+#ifdef _WIN32
+  ASSERT_TRUE(TerminateProcess(static_cast<HANDLE>(parent.process), 9));
+#else
+  ASSERT_EQ(::kill(parent.pid, SIGKILL), 0);
+#endif
+  wait_ok(parent);
+  platform::release_process(parent);
+  EXPECT_TRUE(probe::eventually([&] { return !running(child_id); })) << "the child outlived its parent";
+}
+
+}  // namespace

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "curl_stand_in.h"
@@ -21,6 +28,14 @@ void write_text(const std::string& path, const std::string& text) {
   out << text;
 }
 
+long own_pid() {
+#ifdef _WIN32
+  return static_cast<long>(GetCurrentProcessId());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 void record(const std::vector<std::string>& args, const std::string& input) {
   const char* folder = std::getenv(testing_support::kCurlRecordVariable);
   if (folder == nullptr) return;
@@ -30,6 +45,7 @@ void record(const std::vector<std::string>& args, const std::string& input) {
   std::string lines;
   for (const auto& arg : args) lines += arg + "\n";
   write_text((base / ("run-" + std::to_string(run) + ".stdin")).string(), input);
+  write_text((base / ("run-" + std::to_string(run) + ".pid")).string(), std::to_string(own_pid()));
   write_text((base / ("run-" + std::to_string(run) + ".args")).string(), lines);
 }
 
@@ -68,6 +84,16 @@ int main(int argc, char** argv) {
   if (act == "fail-download") {
     if (!output.empty()) write_text(output, body.substr(0, body.size() / 2));
     return 22;
+  }
+  if (act == "hang") {
+    // Half the body, then nothing, and deaf to the request to terminate: only a kill ends it
+    // (or, should a test leave it behind, the bound below).
+#ifndef _WIN32
+    signal(SIGTERM, SIG_IGN);
+#endif
+    if (!output.empty()) write_text(output, body.substr(0, body.size() / 2));
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    return 0;
   }
   if (!output.empty()) write_text(output, body);
   return 0;

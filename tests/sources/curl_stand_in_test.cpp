@@ -6,8 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "curl_stand_in.h"
 #include "platform/folders.h"
@@ -157,8 +162,10 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   start_playlist_job(app, RefreshJob{before.name, before.path, kAddress});
   ASSERT_TRUE(finish());
   EXPECT_FALSE(app.playlist_busy);
-  ASSERT_TRUE(app.add_error);
-  EXPECT_EQ(*app.add_error, "Falha ao atualizar lista: Falha ao salvar os dados da playlist remota.");
+  EXPECT_FALSE(app.add_error);
+  EXPECT_EQ(app.status_text,
+            "Falha ao atualizar lista: Falha ao salvar os dados da playlist remota. A cópia anterior da lista foi "
+            "mantida.");
   EXPECT_EQ(read_file(cached), old_list);
   EXPECT_EQ(files_in(folders.cache()), 1u);  // the half-written download is gone
   EXPECT_EQ(describe(app.playlists), describe({before}));
@@ -171,6 +178,107 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
     EXPECT_EQ(read_file(run_file(run, ".args")).find("s3nh4"), std::string::npos);
     EXPECT_EQ(read_file(run_file(run, ".stdin")), url_config(kAddress));
   }
+}
+
+// Whether the process of that id still runs (a zombie left for its reaper does not).
+bool running(long id) {
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (h == nullptr) return false;
+  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return alive;
+#else
+  const std::string stat = read_file("/proc/" + std::to_string(id) + "/stat");
+  const auto close = stat.rfind(") ");
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+#endif
+}
+
+template <typename Done>
+bool eventually(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(CurlStandIn, CancelAndShutdownEndADownloadWhoseCurlIgnoresTermination) {
+  FetchLimits limits;
+  limits.watch_interval = std::chrono::milliseconds(10);
+  limits.terminate_grace = std::chrono::milliseconds(200);
+  set_fetch_limits(limits);
+  const std::string old_list = "#EXTM3U\n#EXTINF:-1 group-title=\"Geral\",Canal Antigo\nhttp://127.0.0.1/antigo.ts\n";
+  const auto cached = folders.cache() / cache_file_name("web_", kAddress);
+  write_file(cached, old_list);
+  add_or_update_playlist(app, "Antiga", cached, kAddress);
+  const PlaylistEntry entry = app.playlists.at(0);
+  ScopedEnv act{kCurlActVariable, "hang"};
+
+  const struct {
+    const char* how;
+    PlaylistJob job;
+    std::function<void(PlayerApp&)> stop;
+    bool waits;  // returns only once curl has ended and its file is gone
+  } cases[] = {
+      {"Cancelar in the add window", WebListJob{kAddress, "Nova"}, [](PlayerApp& a) { cancel_playlist_job(a); }, false},
+      {"Cancelar beside a refresh", RefreshJob{entry.name, entry.path, kAddress},
+       [](PlayerApp& a) { cancel_playlist_job(a); }, false},
+      {"shutdown", RefreshJob{entry.name, entry.path, kAddress},
+       [](PlayerApp& a) {
+         a.job_receiver.reset();
+         stop_playlist_jobs();
+       },
+       true},
+  };
+  int download_run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    download_run += 2;
+    app.status_text.clear();
+    app.add_error.reset();
+    start_playlist_job(app, c.job);
+    // The download runs: its temporary file holds half a body, and the progress shows it.
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(run_file(download_run, ".pid")); }));
+    ASSERT_TRUE(eventually([&] {
+      const auto progress = playlist_job_progress(app);
+      return progress && progress->received > 0;
+    }));
+    EXPECT_EQ(files_in(folders.cache()), 2u);
+    const long curl = std::stol(read_file(run_file(download_run, ".pid")));
+    c.stop(app);
+    EXPECT_FALSE(app.job_receiver);
+    if (c.waits) {
+      EXPECT_FALSE(running(curl));
+      EXPECT_EQ(files_in(folders.cache()), 1u);
+    } else {
+      EXPECT_FALSE(app.playlist_busy);
+      EXPECT_TRUE(eventually([&] { return !running(curl) && files_in(folders.cache()) == 1; }));
+    }
+    EXPECT_EQ(read_file(cached), old_list);
+    EXPECT_EQ(describe(app.playlists), describe({entry}));
+  }
+  EXPECT_EQ(app.add_error, std::nullopt);  // the last case said nothing
+  set_fetch_limits(FetchLimits{});
+}
+
+TEST_F(CurlStandIn, ACancelIsReportedWhereTheJobWasStarted) {
+  ScopedEnv act{kCurlActVariable, "hang"};
+  FetchLimits limits;
+  limits.terminate_grace = std::chrono::milliseconds(100);
+  set_fetch_limits(limits);
+  start_playlist_job(app, WebListJob{kAddress, "Nova"});
+  cancel_playlist_job(app);
+  EXPECT_EQ(app.add_error, std::string(kCancelledMessage));
+  app.status_text = "Sincronizando 'Antiga' com o servidor...";
+  start_playlist_job(app, RefreshJob{"Antiga", platform::path_to_text(folders.cache() / "web_x.m3u"), kAddress});
+  cancel_playlist_job(app);
+  EXPECT_EQ(app.status_text, "Atualização cancelada. A cópia anterior da lista foi mantida.");
+  stop_playlist_jobs();
+  EXPECT_EQ(files_in(folders.cache()), 0u);
+  set_fetch_limits(FetchLimits{});
 }
 
 }  // namespace

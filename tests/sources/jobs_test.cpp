@@ -87,23 +87,35 @@ TEST_F(Jobs, AWebListIsDownloadedRegisteredSelectedAndTheWindowClosed) {
   EXPECT_EQ(describe(app.playlists), "[Nome Novo] [" + platform::path_to_text(path) + "] [" + address + "]\n");
 }
 
-TEST_F(Jobs, FailuresAreShownInTheOpenWindowAndChangeNothing) {
+TEST_F(Jobs, FailuresAreShownWhereTheJobWasStartedAndChangeNothing) {
+  // The add window's jobs report in the window; a refresh from the top bar on the status line,
+  // which says that the old copy stays.
   const struct {
     PlaylistJob job;
     std::string message;
+    bool on_status_line;
   } cases[] = {
-      {WebListJob{server.url("/status/404"), "Web"}, kProbeFailedMessage},
+      {WebListJob{server.url("/status/404"), "Web"}, kProbeFailedMessage, false},
       {XtreamJob{server.url("/status/401"), "Xtream"},
-       std::string("Falha ao conectar no Xtream: ") + kProbeFailedMessage},
+       std::string("Falha ao conectar no Xtream: ") + kProbeFailedMessage, false},
       {RefreshJob{"Antiga", platform::path_to_text(folders.root / "antiga.m3u"),
                   server.url("/truncated/files/nova.m3u")},
-       std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage},
+       std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage + " A cópia anterior da lista foi mantida.",
+       true},
   };
   for (const auto& c : cases) {
     app.show_add_window = true;
+    app.add_error.reset();
+    app.status_text = "antes";
     start_playlist_job(app, c.job);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(app.add_error, c.message);
+    if (c.on_status_line) {
+      EXPECT_EQ(app.status_text, c.message);
+      EXPECT_FALSE(app.add_error);
+    } else {
+      EXPECT_EQ(app.add_error, c.message);
+      EXPECT_EQ(app.status_text, "antes");
+    }
     EXPECT_TRUE(app.show_add_window);
     EXPECT_FALSE(app.playlist_busy);
   }
@@ -142,11 +154,33 @@ TEST_F(Jobs, AFailedRefreshKeepsTheOldListLoadable) {
   server.put_file("lista.m3u", kNewList);
   start_playlist_job(app, RefreshJob{before.name, before.path, server.url("/truncated/files/lista.m3u")});
   ASSERT_TRUE(finish());
-  EXPECT_EQ(app.add_error, std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage);
+  EXPECT_EQ(app.status_text, std::string("Falha ao atualizar lista: ") + kDownloadFailedMessage +
+                                 " A cópia anterior da lista foi mantida.");
   EXPECT_EQ(read_file(platform::text_to_path(before.path)), kList);
   EXPECT_EQ(describe(app.playlists), describe({before}));
   EXPECT_EQ(describe(load_registry()), describe({before}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.cache()), {}), 1);
+}
+
+TEST_F(Jobs, ARefreshAnsweredWithAnEmptyBodyOrAPageKeepsTheListAndSaysWhatCame) {
+  start_playlist_job(app, WebListJob{server.url("/files/nova.m3u"), "Lista"});
+  ASSERT_TRUE(finish());
+  const PlaylistEntry entry = app.playlists.at(0);
+  ASSERT_EQ(app.catalogue.items().size(), 2u);
+  const struct {
+    const char* route;
+    std::string what;
+  } cases[] = {{"/empty", "uma resposta vazia"}, {"/html", "uma página HTML (116 B)"}};
+  for (const auto& c : cases) {
+    start_playlist_job(app, RefreshJob{entry.name, entry.path, server.url(c.route)});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(app.status_text, "Falha ao atualizar lista: O servidor não enviou uma playlist, e sim " + c.what +
+                                   ". A cópia anterior da lista foi mantida.")
+        << c.route;
+    EXPECT_EQ(app.catalogue.items().size(), 2u) << c.route;
+    EXPECT_EQ(read_file(platform::text_to_path(entry.path)), kNewList) << c.route;
+    EXPECT_EQ(describe(load_registry()), describe({entry})) << c.route;
+  }
 }
 
 TEST_F(Jobs, OnlyTheNewestJobsOutcomeIsApplied) {
@@ -200,8 +234,9 @@ TEST_F(Jobs, ShutdownDoesNotWaitForAJobBlockedInCurl) {
       if (r.target == "/stall") return true;
     return false;
   }));
-  // What the window's shutdown does with a running job: the receiver is dropped and the wake hook
-  // removed. Both return while the job's thread is still inside curl.
+  // What the window's shutdown does first with a running job (before it stops the job): the
+  // receiver is dropped and the wake hook removed. Both return while the job's thread is still
+  // inside curl.
   app.job_receiver.reset();
   platform::set_wake_hook(nullptr);
   EXPECT_GE(platform::background_threads_running(), 1u);

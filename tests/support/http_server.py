@@ -17,6 +17,9 @@ Routes (GET and HEAD unless noted):
   /truncated/<route>        GET announces the whole body of /<route>, sends half and closes
   /empty                    200 with an empty body
   /big/<mib>                a generated playlist of that many MiB, streamed (never held whole)
+  /endless?pause=S          200 with no length and a playlist body that never ends, 64 KiB at a
+                            time with S seconds between pieces (0 unless given)
+  /html                     200 with the HTML page of an expired account (text/html)
   /xtream/get.php           the Xtream export: 200 with a list when username, password, type and
                             output match (--xtream-user, --xtream-password), else 401
 
@@ -173,6 +176,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if path.startswith("/big/"):
             return self.big(float(path[len("/big/"):]), head)
+        if path == "/endless":
+            return self.endless(target, head)
+        if path == "/html":
+            page = ("<!DOCTYPE html>\n<html><head><title>Conta expirada</title></head>"
+                    "<body><h1>Sua assinatura expirou</h1></body></html>\n").encode("utf-8")
+            return self.answer(200, page, head, "text/html; charset=utf-8")
         status, body = self.body_of(target)
         return self.answer(status, body, head)
 
@@ -180,6 +189,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def query_of(target):
         query = urllib.parse.urlsplit(target).query
         return "?" + query if query else ""
+
+    def endless(self, target, head):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(target).query)
+        pause = float(query.get("pause", ["0"])[0])
+        self.send_response(200)
+        self.send_header("Content-Type", "audio/x-mpegurl")
+        self.end_headers()
+        if head:
+            return
+        line = b'#EXTINF:-1 group-title="Sem Fim",Canal\nhttp://127.0.0.1/live/sem-fim.ts\n'
+        piece = b"#EXTM3U\n" + line * (65536 // len(line))
+        try:
+            while True:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            return
 
     def big(self, mib, head):
         line = ('#EXTINF:-1 tvg-id="c%08d" group-title="Canais | Grupo %03d",Canal %08d\n'

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "loopback_http.h"
+#include "sources/cache.h"
 #include "views_fixture.h"
 
 using namespace orbe;
@@ -248,6 +249,38 @@ TEST_F(AddWindowTest, ClosingWhileTheSpinnerShowsKeepsTheDownloadGoing) {
   ASSERT_TRUE(frames_until([&] { return !app.playlists.empty(); })) << "the job's outcome never arrived";
   EXPECT_EQ(app.playlists[0].name, "Lenta");
   EXPECT_FALSE(app.show_add_window);
+}
+
+TEST_F(AddWindowTest, TheSpinnerShowsTheBytesReceivedAndCancelarStopsTheDownload) {
+  std::string body = "#EXTM3U\n";
+  while (body.size() < 40000) body += "#EXTINF:-1 group-title=\"Geral\",Canal\nhttp://127.0.0.1/canal.ts\n";
+  LoopbackHttp holding(body, LoopbackHttp::kHolding);
+  app.m3u_source_kind = M3uSourceKind::WebUrl;
+  app.m3u_url = holding.url("/parada.m3u");
+  app.add_name = "Parada";
+  driver.frame(app);
+  ASSERT_TRUE(click_in(kWindow, "💾 Validar e Salvar URL"));
+  ASSERT_TRUE(app.playlist_busy);
+  // Half the body has arrived, and the line beside the spinner says how much and how fast.
+  const std::string busy = "Validando URL e baixando playlist... ";
+  ASSERT_TRUE(frames_until([&] {
+    for (const auto& text : labels_in(kWindow))
+      if (text.starts_with(busy) && text.ends_with("/s)") && text.find(" KB (") != std::string::npos) return true;
+    return false;
+  })) << "no progress shown";
+  const auto cache = cache_folder();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache), {}), 1);  // the temporary file
+
+  ASSERT_TRUE(click_in(kWindow, "Cancelar"));
+  EXPECT_FALSE(app.playlist_busy);
+  EXPECT_TRUE(app.show_add_window);
+  EXPECT_TRUE(find_in(kWindow, "❌ Download cancelado."));
+  EXPECT_TRUE(find_in(kWindow, "💾 Validar e Salvar URL"));
+  // curl is ended and its temporary file goes; nothing is registered, however many frames pass.
+  EXPECT_TRUE(frames_until(
+      [&] { return std::filesystem::directory_iterator(cache) == std::filesystem::directory_iterator(); }));
+  driver.frames(app, 5);
+  EXPECT_TRUE(app.playlists.empty());
 }
 
 TEST_F(AddWindowTest, XtreamButtonRunsTheConnectionChecks) {

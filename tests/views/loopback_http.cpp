@@ -23,6 +23,8 @@ LoopbackHttp::LoopbackHttp(std::string body, std::chrono::milliseconds delay) : 
   thread_ = std::thread([this] { serve(); });
 }
 
+LoopbackHttp::LoopbackHttp(std::string body, Holding) : LoopbackHttp(std::move(body)) { holding_ = true; }
+
 LoopbackHttp::~LoopbackHttp() {
   stopping_ = true;
   thread_.join();
@@ -62,11 +64,16 @@ void LoopbackHttp::answer(int connection) {
   std::string response =
       "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Length: " + std::to_string(body_.size()) +
       "\r\nConnection: close\r\n\r\n";
-  if (!head) response += body_;
+  if (!head) response += holding_ ? body_.substr(0, body_.size() / 2) : body_;
   std::size_t sent = 0;
   while (sent < response.size()) {
     const ssize_t n = ::write(connection, response.data() + sent, response.size() - sent);
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
+  }
+  // Holding: the rest never comes; wait until the client closes (or the server stops).
+  while (holding_ && !head && !stopping_) {
+    pollfd waiting{connection, POLLIN, 0};
+    if (::poll(&waiting, 1, 10) > 0 && ::read(connection, buffer, sizeof buffer) <= 0) return;
   }
 }

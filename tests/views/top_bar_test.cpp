@@ -1,4 +1,6 @@
 // The top bar: what it shows for each registry state, and each of its actions.
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -190,7 +192,7 @@ TEST_F(TopBarTest, RefreshDownloadsARemoteEntryAgainWithoutTouchingTheAddError) 
   EXPECT_NE(testing_support::read_file(cache).find("Dois"), std::string::npos);
 }
 
-TEST_F(TopBarTest, FailedRefreshKeepsTheSyncStatusAndReportsInTheAddError) {
+TEST_F(TopBarTest, AFailedRefreshSaysSoOnTheStatusLine) {
   std::string unreachable;
   {
     LoopbackHttp gone("");
@@ -201,9 +203,41 @@ TEST_F(TopBarTest, FailedRefreshKeepsTheSyncStatusAndReportsInTheAddError) {
   driver.frames(app, 2);
   ASSERT_TRUE(click_in(kTop, "🔄 Atualizar Lista"));
   ASSERT_TRUE(frames_until([&] { return !app.playlist_busy; })) << "the job never ended";
-  EXPECT_EQ(app.status_text, "Sincronizando 'Remota' com o servidor...");
-  ASSERT_TRUE(app.add_error);
-  EXPECT_EQ(app.add_error->rfind("Falha ao atualizar lista: ", 0), 0u) << *app.add_error;
+  // Not "Sincronizando..." for good: the failure and that the old copy stays.
+  EXPECT_TRUE(app.status_text.starts_with("Falha ao atualizar lista: ")) << app.status_text;
+  EXPECT_TRUE(app.status_text.ends_with(" A cópia anterior da lista foi mantida.")) << app.status_text;
+  EXPECT_FALSE(app.add_error);
+}
+
+TEST_F(TopBarTest, ARefreshShowsItsProgressOnTheStatusLineAndCanBeCancelled) {
+  std::string body = "#EXTM3U\n";
+  while (body.size() < 40000) body += "#EXTINF:-1 group-title=\"Geral\",Canal Novo\nhttp://127.0.0.1/novo.ts\n";
+  LoopbackHttp holding(body, LoopbackHttp::kHolding);
+  const std::string old_list = "#EXTM3U\n#EXTINF:-1,Canal Antigo\nhttp://127.0.0.1/antigo.ts\n";
+  const auto file = home / "r.m3u";
+  testing_support::write_file(file, old_list);
+  app.playlists.push_back({"Remota", file.string(), holding.url("/lista.m3u")});
+  app.selected_playlist = 0;
+  driver.frames(app, 2);
+  EXPECT_FALSE(find_in(kTop, "Cancelar"));
+  ASSERT_TRUE(click_in(kTop, "🔄 Atualizar Lista"));
+  const std::string syncing = "Sincronizando 'Remota' com o servidor... ";
+  ASSERT_TRUE(frames_until([&] {
+    return app.status_text.starts_with(syncing) && app.status_text.find(" KB (") != std::string::npos;
+  })) << app.status_text;
+  EXPECT_TRUE(app.status_text.ends_with("/s)")) << app.status_text;
+  const auto has_partial = [&] {
+    return std::any_of(std::filesystem::directory_iterator(home.path()), std::filesystem::directory_iterator(),
+                       [](const auto& e) { return e.path().filename().string().find(".part-") != std::string::npos; });
+  };
+  EXPECT_TRUE(has_partial());
+  ASSERT_TRUE(click_in(kTop, "Cancelar"));
+  EXPECT_EQ(app.status_text, "Atualização cancelada. A cópia anterior da lista foi mantida.");
+  EXPECT_FALSE(app.playlist_busy);
+  EXPECT_FALSE(find_in(kTop, "Cancelar"));
+  // curl ends and its temporary file beside the list goes; the list stays as it was.
+  EXPECT_TRUE(frames_until([&] { return !has_partial(); }));
+  EXPECT_EQ(testing_support::read_file(file), old_list);
 }
 
 TEST_F(TopBarTest, FullScreenButtonSwitchesAndTheBarGoes) {
