@@ -1,6 +1,8 @@
 #include "text/bidi.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -101,11 +103,12 @@ bool is_invisible_control(char32_t c, FriBidiCharType type) {
 // start-up, read by every shaping after it.
 constexpr char32_t kFormsFirst = 0xFB50;
 constexpr char32_t kFormsLast = 0xFEFF;
-std::vector<bool> g_missing_forms;
+// Atomic entries: a load on a worker thread may shape while a window sets its fonts up.
+std::array<std::atomic<bool>, kFormsLast - kFormsFirst + 1> g_missing_forms{};
 
 bool is_missing_form(char32_t c) {
-  if (c < kFormsFirst || c > kFormsLast || g_missing_forms.empty()) return false;
-  return g_missing_forms[c - kFormsFirst];
+  if (c < kFormsFirst || c > kFormsLast) return false;
+  return g_missing_forms[c - kFormsFirst].load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -207,8 +210,8 @@ void append_visual_order(std::string_view logical, std::string& out) {
 }
 
 void set_drawable_forms(bool (*drawable)(char32_t)) {
-  g_missing_forms.assign(kFormsLast - kFormsFirst + 1, false);
-  for (char32_t c = kFormsFirst; c <= kFormsLast; ++c) g_missing_forms[c - kFormsFirst] = !drawable(c);
+  for (char32_t c = kFormsFirst; c <= kFormsLast; ++c)
+    g_missing_forms[c - kFormsFirst].store(!drawable(c), std::memory_order_relaxed);
 }
 
 std::string visual_order(std::string_view logical) {
