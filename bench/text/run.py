@@ -90,8 +90,12 @@ def main() -> int:
                         files["latin"]], check=True)
         results: dict[tuple[str, str], list[dict]] = {}
         for round_ in range(args.rounds):
+            # The order of the builds alternates: memory touched first after a pause costs more here.
+            order = list(binaries.items())
+            if round_ % 2:
+                order.reverse()
             for kind, path in files.items():
-                for build, binary in binaries.items():
+                for build, binary in order:
                     r = run(binary, path, args.repeat)
                     results.setdefault((kind, build), []).append(r)
                     print(json.dumps({"round": round_, "file": kind, "build": build, "items": r["items"],
