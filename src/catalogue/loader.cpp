@@ -150,6 +150,7 @@ void finish_index(Build& b) {
   s.visual.items.clear();
   for (std::size_t i = 0; i < b.items.size() && i < UINT32_MAX; ++i)
     add_item_visual(s.visual, static_cast<std::uint32_t>(i), b.items[i].name);
+  s.visual.items.shrink_to_fit();
   for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
   for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
   s.category_order.resize(categories);

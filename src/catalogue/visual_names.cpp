@@ -29,6 +29,7 @@ std::string_view store_visual(const VisualTexts& table, std::string_view logical
   thread_local std::string visual;
   visual.clear();
   text::append_visual_order(logical, visual);
+  if (visual.empty()) return std::string_view("", 0);  // never a null view: that stands for "not made"
   char* bytes = table_alloc(table, visual.size());
   if (!visual.empty()) std::memcpy(bytes, visual.data(), visual.size());
   return {bytes, visual.size()};
@@ -38,7 +39,7 @@ std::string_view store_visual(const VisualTexts& table, std::string_view logical
 
 void add_item_visual(VisualTexts& table, std::uint32_t item, std::string_view name) {
   if (name.size() > UINT32_MAX || !text::has_right_to_left(name)) return;
-  table.items.push_back(ItemVisual{item, name.data(), static_cast<std::uint32_t>(name.size()), false, {}});
+  table.items.push_back(ItemVisual{name.data(), item, static_cast<std::uint32_t>(name.size()), nullptr, 0});
 }
 
 std::string_view shown_item(const VisualTexts& table, std::uint32_t item, std::string_view name) {
@@ -46,11 +47,12 @@ std::string_view shown_item(const VisualTexts& table, std::uint32_t item, std::s
   const auto it = std::lower_bound(table.items.begin(), table.items.end(), item,
                                    [](const ItemVisual& e, std::uint32_t i) { return e.item < i; });
   if (it == table.items.end() || it->item != item || it->logical != name.data() || it->size != name.size()) return name;
-  if (!it->made) {
-    it->visual = store_visual(table, name);
-    it->made = true;
+  if (it->visual == nullptr) {
+    const std::string_view visual = store_visual(table, name);
+    it->visual = visual.data();
+    it->visual_size = visual.size();
   }
-  return it->visual;
+  return {it->visual, it->visual_size};
 }
 
 void add_visual(VisualTexts& table, std::string_view logical, bool lasting) {

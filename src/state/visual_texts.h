@@ -18,12 +18,13 @@ namespace orbe {
 // (in item order, found by a binary search) and each is shaped the first time it is drawn: a
 // list of millions of Arabic names loads as fast as any other, and only the rows that are shown
 // ever pay for their shaping, once.
+// 32 bytes a marked name.
 struct ItemVisual {
-  std::uint32_t item = 0;
   const char* logical = nullptr;  // the name it is made from, to tell a stale entry
-  std::uint32_t size = 0;         // bytes of that name
-  mutable bool made = false;
-  mutable std::string_view visual;
+  std::uint32_t item = 0;
+  std::uint32_t size = 0;                // bytes of that name
+  mutable const char* visual = nullptr;  // its visual form once made (nullptr before)
+  mutable std::size_t visual_size = 0;
 };
 
 struct VisualTexts {
