@@ -21,6 +21,7 @@
 #include "catalogue/hls.h"
 #include "catalogue/piece_scan.h"
 #include "catalogue/playlist_limits.h"
+#include "catalogue/visual_names.h"
 #include "platform/background.h"
 #include "platform/file_reader.h"
 #include "platform/folders.h"
@@ -142,7 +143,16 @@ void finish_index(Build& b) {
   CatalogueStore& s = b.store;
   const std::size_t categories = s.category_text.size();
   s.category_lower.reserve(categories);
-  for (std::string_view c : s.category_text) s.category_lower.push_back(unicode::to_lower(c));
+  for (std::string_view c : s.category_text) {
+    s.category_lower.push_back(unicode::to_lower(c));
+    add_visual(s.visual, c, true);
+  }
+  // Names are marked once the items are in their final places (pieces parsed apart are joined
+  // first); each is shaped when first drawn.
+  s.visual.items.clear();
+  for (std::size_t i = 0; i < b.items.size() && i < UINT32_MAX; ++i)
+    add_item_visual(s.visual, static_cast<std::uint32_t>(i), b.items[i].name);
+  s.visual.items.shrink_to_fit();
   for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
   for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
   s.category_order.resize(categories);

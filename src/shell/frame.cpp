@@ -8,6 +8,7 @@
 #include "shell/regions.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
+#include "text/bidi.h"
 #include "ui/imgui_access.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
@@ -162,7 +163,7 @@ void update(PlayerApp& app, FrameHost& host) {
   // 7. Status line.
   if (!app.full_screen) {
     layout.begin_bottom("##status_panel", kStatusLineMargins, kStripMinHeight);
-    label(app.status_text, 12.0f, rgb(160, 160, 160));
+    label(text::shown_label(app.status_text), 12.0f, rgb(160, 160, 160));
     layout.end();
   }
 

@@ -34,6 +34,8 @@ class Catalogue {
   std::size_t channel_count() const { return channel_count_; }
   std::size_t movie_count() const { return movie_count_; }
   std::size_t series_count() const { return series_count_; }
+  // The visual forms of the names and categories in right-to-left scripts (text/bidi draws from it).
+  const VisualTexts& visual() const { return store_.visual; }
 
  private:
   friend struct CatalogueAccess;

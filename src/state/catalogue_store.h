@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "state/visual_texts.h"
+
 namespace orbe {
 
 // Append-only text storage in large blocks; a text never moves once written, so views into it
@@ -54,6 +56,10 @@ struct CatalogueStore {
   std::vector<std::string> category_lower;      // by id
   std::vector<std::uint32_t> category_order;    // ids in ascending byte order of their text
   std::unordered_map<std::string_view, std::uint32_t> category_id;
+
+  // What is drawn for the names and categories with right-to-left characters (no entry for
+  // the others).
+  VisualTexts visual;
 };
 
 }  // namespace orbe

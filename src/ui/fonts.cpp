@@ -1,21 +1,25 @@
 #include "ui/fonts.h"
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "imgui.h"
 #include "platform/folders.h"
+#include "text/bidi.h"
 #include "ui/assets.h"
+#include "ui/colour_font.h"
 #include "ui/style.h"
 
 namespace orbe {
 
 namespace {
 
-void add_embedded(std::span<const unsigned char> data, bool merge) {
+void add_embedded(std::span<const unsigned char> data, bool merge, const ImWchar* exclude = nullptr) {
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the bytes live in the program image
   config.MergeMode = merge;
+  config.GlyphExcludeRanges = exclude;
   ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(data.data()), static_cast<int>(data.size()),
                                              kTextBody, &config);
 }
@@ -53,7 +57,18 @@ std::vector<std::filesystem::path> system_fallback_fonts() {
 
 void setup_fonts() {
   ImGuiIO& io = ImGui::GetIO();
-  add_embedded(asset_font_text(), false);
+  // With a colour emoji font, the interface's icons that DejaVu Sans also draws (⚡ ✏) come from
+  // it too. The atlas copies the ranges.
+  const std::optional<std::filesystem::path> colour = colour_emoji_font();
+  const ImWchar colour_first[] = {0x26A1, 0x26A1, 0x270F, 0x270F, 0};
+  add_embedded(asset_font_text(), false, colour ? colour_first : nullptr);
+  if (colour) {
+    // Dropped by the atlas when FreeType finds no colour glyphs in it; Symbola then draws them.
+    ImFontConfig config;
+    config.MergeMode = true;
+    config.FontLoader = colour_font_loader();
+    io.Fonts->AddFontFromFileTTF(platform::path_to_text(*colour).c_str(), kTextBody, &config);
+  }
   add_embedded(asset_font_symbols(), true);
   // Other scripts: the atlas rasterises glyphs on first use, so these only cost the file read.
   for (const auto& path : system_fallback_fonts()) {
@@ -61,6 +76,9 @@ void setup_fonts() {
     config.MergeMode = true;
     io.Fonts->AddFontFromFileTTF(platform::path_to_text(path).c_str(), kTextBody, &config);
   }
+  // Arabic joined forms that none of these fonts has are drawn as the plain letter instead.
+  text::set_drawable_forms(
+      [](char32_t c) { return ImGui::GetIO().Fonts->Fonts[0]->IsGlyphInFont(static_cast<ImWchar>(c)); });
 }
 
 }  // namespace orbe

@@ -1,6 +1,7 @@
 #pragma once
-// The program's fonts: DejaVu Sans for text merged with Symbola for emoji and symbols, both
-// embedded, plus the platform's own fonts for other scripts when they are installed.
+// The program's fonts: DejaVu Sans for text merged with the platform's colour emoji font when
+// there is one, then Symbola for the emoji and symbols left (both embedded), plus the platform's
+// own fonts for other scripts when they are installed.
 #include <filesystem>
 #include <vector>
 

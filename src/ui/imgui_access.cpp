@@ -127,6 +127,42 @@ void enable_item_hooks(bool on) {
   if (ImGuiContext* ctx = ImGui::GetCurrentContext()) ctx->TestEngineHookItems = on;
 }
 
+namespace {
+FontSourceFunctions g_font_source;
+}  // namespace
+
+const ImFontLoader* font_loader_of(const FontSourceFunctions& functions) {
+  static const ImFontLoader loader = [&functions] {
+    g_font_source = functions;
+    ImFontLoader l;
+    l.Name = functions.name;
+    l.FontSrcInit = [](ImFontAtlas*, ImFontConfig* src) { return g_font_source.init(src); };
+    l.FontSrcDestroy = [](ImFontAtlas*, ImFontConfig* src) { g_font_source.destroy(src); };
+    l.FontSrcContainsGlyph = [](ImFontAtlas*, ImFontConfig* src, ImWchar c) { return g_font_source.contains(src, c); };
+    l.FontBakedInit = [](ImFontAtlas*, ImFontConfig* src, ImFontBaked* baked, void*) {
+      return g_font_source.baked_init(src, baked);
+    };
+    l.FontBakedDestroy = [](ImFontAtlas*, ImFontConfig*, ImFontBaked*, void*) {};
+    l.FontBakedLoadGlyph = [](ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, void*, ImWchar c,
+                              ImFontGlyph* out, float* out_advance) {
+      return g_font_source.load_glyph(atlas, src, baked, c, out, out_advance);
+    };
+    l.FontBakedSrcLoaderDataSize = 0;
+    return l;
+  }();
+  return &loader;
+}
+
+bool set_glyph_pixels(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, ImFontGlyph* glyph, int w, int h,
+                      const unsigned int* rgba) {
+  const ImFontAtlasRectId pack = ImFontAtlasPackAddRect(atlas, w, h);
+  if (pack == ImFontAtlasRectId_Invalid) return false;
+  glyph->PackId = pack;
+  ImFontAtlasBakedSetFontGlyphBitmap(atlas, baked, src, glyph, ImFontAtlasPackGetRect(atlas, pack),
+                                     reinterpret_cast<const unsigned char*>(rgba), ImTextureFormat_RGBA32, w * 4);
+  return true;
+}
+
 }  // namespace orbe
 
 // Dear ImGui's item hooks (compiled in with IMGUI_ENABLE_TEST_ENGINE); they only run while

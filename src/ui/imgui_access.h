@@ -79,4 +79,25 @@ bool input_events_pending();
 // Turns Dear ImGui's item hooks on or off for the current context.
 void enable_item_hooks(bool on);
 
+// A font source whose glyphs our own code draws (the colour emoji): Dear ImGui's font-loader
+// interface as plain functions. `init` sets src->FontLoaderData, and returning false drops the
+// source from the atlas; `load_glyph` fills the glyph (with set_glyph_pixels) or, when
+// `out_advance` is given, only its advance.
+struct FontSourceFunctions {
+  const char* name = nullptr;
+  bool (*init)(ImFontConfig* src) = nullptr;
+  void (*destroy)(ImFontConfig* src) = nullptr;
+  bool (*contains)(ImFontConfig* src, ImWchar c) = nullptr;
+  bool (*baked_init)(ImFontConfig* src, ImFontBaked* baked) = nullptr;
+  bool (*load_glyph)(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, ImWchar c, ImFontGlyph* out,
+                     float* out_advance) = nullptr;
+};
+// The loader to set as ImFontConfig::FontLoader for such a source. One set of functions per
+// program: the first call's are kept.
+const ImFontLoader* font_loader_of(const FontSourceFunctions& functions);
+// Puts a glyph's straight-RGBA pixels (w by h) into the atlas and tells the glyph where they
+// are; false when the atlas has no room left.
+bool set_glyph_pixels(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked, ImFontGlyph* glyph, int w, int h,
+                      const unsigned int* rgba);
+
 }  // namespace orbe

@@ -11,6 +11,7 @@
 #include "sources/registry.h"
 #include "sources/text.h"
 #include "sources/xtream.h"
+#include "text/bidi.h"
 #include "text/unicode_text.h"
 #include "ui/controls.h"
 #include "ui/style.h"
@@ -105,7 +106,8 @@ void m3u_tab(PlayerApp& app, FrameHost& host) {
     if (app.chosen_file) {
       ImGui::SameLine();
       ImGui::AlignTextToFramePadding();
-      label(platform::path_to_unicode_text(app.chosen_file->filename()).value_or(""), kTextBody, kFileNameColour);
+      label(text::shown_label(platform::path_to_unicode_text(app.chosen_file->filename()).value_or("")), kTextBody,
+            kFileNameColour);
     }
     space(12);
     if (views::button("💾 Adicionar Lista Local")) add_local_file(app);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/visual_names.h"
 #include "imgui.h"
 #include "ui/controls.h"
 #include "ui/item_hooks.h"
@@ -87,7 +88,10 @@ void category_combo(PlayerApp& app) {
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
         const CategoryCount& category = app.catalogue.categories()[static_cast<std::size_t>(i)];
-        text.assign(category.text).append(" (").append(std::to_string(category.count)).append(")");
+        text.assign(shown_category(app.catalogue, category.text))
+            .append(" (")
+            .append(std::to_string(category.count))
+            .append(")");
         ImGui::PushID(i);
         if (views::selectable_label("##category_row", text, category.text == app.catalogue.category(),
                                     views::kFillWidth))
@@ -100,7 +104,7 @@ void category_combo(PlayerApp& app) {
   if (app.catalogue.category().empty())
     views::combo_preview(views::counted("📁 Todas as Categorias (", app.catalogue.categories().size(), ")"));
   else
-    views::combo_preview("📁 Categoria: " + app.catalogue.category());
+    views::combo_preview("📁 Categoria: " + std::string(shown_category(app.catalogue, app.catalogue.category())));
   if (choice) select_category(app, std::move(*choice));
 }
 

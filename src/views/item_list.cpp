@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue/visual_names.h"
 #include "imgui.h"
 #include "ui/controls.h"
 #include "ui/imgui_access.h"
@@ -89,11 +90,12 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
 
     // From the right: "▶" at the end, the category to its left, the name in what is left.
     const float play_x = right - play_width;
-    const float category_width = std::min(text_width(item.category, kCategoryTextSize), row_width * kCategoryShare);
+    const std::string_view category = shown_category(app.catalogue, item.category);
+    const float category_width = std::min(text_width(category, kCategoryTextSize), row_width * kCategoryShare);
     const float category_x = play_x - style.ItemSpacing.x - category_width;
     const float name_width = std::max(0.0f, category_x - style.ItemSpacing.x - left);
 
-    text.assign(std::to_string(r + 1)).append(". ").append(item.name);
+    text.assign(std::to_string(r + 1)).append(". ").append(shown_name(app.catalogue, c));
     ImGui::SetCursorScreenPos(ImVec2(left, y));
     const bool selected = app.selected_item && *app.selected_item == c;
     if (selectable_label("##row", text, selected, name_width, row_height, ImGuiSelectableFlags_AllowDoubleClick)) {
@@ -105,7 +107,7 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
     const float category_height = ImGui::GetFontSize();
     ImGui::PopFont();
     ImGui::SetCursorScreenPos(ImVec2(category_x, y + (row_height - category_height) * 0.5f));
-    clipped_label(item.category, kCategoryTextSize, kCategoryColour, category_width);
+    clipped_label(category, kCategoryTextSize, kCategoryColour, category_width);
 
     ImGui::SetCursorScreenPos(ImVec2(play_x, y + (row_height - play_height) * 0.5f));
     if (small_button("▶")) requests.play_request = c;

@@ -9,6 +9,7 @@
 
 #include "imgui.h"
 #include "playback/player.h"
+#include "text/bidi.h"
 #include "ui/controls.h"
 #include "ui/item_hooks.h"
 #include "ui/style.h"
@@ -178,7 +179,9 @@ void player_area(PlayerApp& app, FrameRequests& requests) {
   if (!age) return;
   if (*age > kConnectedAfterSeconds) return;  // the video window shows the picture
 
-  const std::string name = app.playing_name.empty() ? std::string("Canal") : app.playing_name;
+  // The name as drawn: in visual order when it is in a right-to-left script.
+  const std::string name =
+      app.playing_name.empty() ? std::string("Canal") : std::string(text::shown_label(app.playing_name));
   column.push_back({Kind::Spinner, "", kSpinnerSize, 0, 0});
   column.push_back({Kind::Text, "Conectando ao canal: " + name, 17, rgb(255, 255, 255), 14});
   column.push_back({Kind::Text,

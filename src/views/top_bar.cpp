@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "sources/jobs.h"
 #include "sources/registry.h"
+#include "text/bidi.h"
 #include "ui/controls.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
@@ -33,13 +34,14 @@ void playlist_combo(PlayerApp& app, FrameRequests& requests, float width) {
       ImGui::PushID(static_cast<int>(i));
       const bool selected = app.selected_playlist && *app.selected_playlist == i;
       // Any row, the current one too, reloads that entry's file.
-      if (views::selectable_label("##playlist_row", app.playlists[i].name, selected, views::kFillWidth))
+      if (views::selectable_label("##playlist_row", text::shown_label(app.playlists[i].name), selected,
+                                  views::kFillWidth))
         requests.picked_playlist = i;
       ImGui::PopID();
     }
     views::end_combo();
   }
-  views::combo_preview(current ? std::string_view(current->name) : std::string_view("Nenhuma"));
+  views::combo_preview(current ? text::shown_label(current->name) : std::string_view("Nenhuma"));
 }
 
 void refresh_selected(PlayerApp& app) {

@@ -47,15 +47,25 @@ def free_port() -> int:
 # ---- what the screen shows
 
 def is_pattern(r: int, g: int, b: int) -> bool:
-    """A strongly coloured pixel: the test pattern is made of them, Orbe's dark theme has none."""
+    """A strongly coloured pixel: the test pattern is made of them, Orbe's dark theme has none (but
+    for its colour icons, whose widgets a Shot leaves out)."""
     return max(r, g, b) >= 160 and max(r, g, b) - min(r, g, b) >= 140
+
+
+def icon_rects(s: Session) -> list:
+    """Screen rectangles of the widgets whose labels hold an icon (colour emoji where the system
+    has a colour font)."""
+    wx, wy, _, _ = s.geometry()
+    return [(wx + x, wy + y, w, h) for label, x, y, w, h in s.state().get("widgets", [])
+            if any(ord(c) >= 0x2190 for c in label)]
 
 
 class Shot:
     """A screenshot as raw RGB bytes (ImageMagick does the decoding)."""
 
-    def __init__(self, png: Path, env: dict):
+    def __init__(self, png: Path, env: dict, skip=()):
         self.png = png
+        self.skip = list(skip)
         raw = subprocess.run(["convert", str(png), "-depth", "8", "rgb:-"], env=env, stdout=subprocess.PIPE,
                              check=True, timeout=60).stdout
         self.data = raw
@@ -71,7 +81,7 @@ class Shot:
             row = y * SCREEN_W * 3
             for x in range(0, SCREEN_W, step):
                 i = row + x * 3
-                if is_pattern(data[i], data[i + 1], data[i + 2]):
+                if is_pattern(data[i], data[i + 1], data[i + 2]) and not self.skipped(x, y):
                     count += 1
                     x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x), max(y1, y)
         return count, (None if count == 0 else (x0, y0, x1 + 1, y1 + 1))
@@ -86,9 +96,12 @@ class Shot:
                 if inside_row and x <= xx < x + w:
                     continue
                 i = row + xx * 3
-                if is_pattern(data[i], data[i + 1], data[i + 2]):
+                if is_pattern(data[i], data[i + 1], data[i + 2]) and not self.skipped(xx, yy):
                     count += 1
         return count
+
+    def skipped(self, x: int, y: int) -> bool:
+        return any(sx <= x < sx + sw and sy <= y < sy + sh for sx, sy, sw, sh in self.skip)
 
 
 def mpv_processes(mpv_home: Path):
@@ -158,7 +171,8 @@ class PlaybackEndToEnd(unittest.TestCase):
                                            encoding="utf-8")
         playlist = case / "lista.m3u"
         playlist.write_text(f'#EXTM3U\n#EXTINF:-1 group-title="Testes",{NAME}\n{stream_url}\n', encoding="utf-8")
-        s = Session(screen=f"{SCREEN_W}x{SCREEN_H}x24", env={"MPV_HOME": str(mpv_home)}, start=False)
+        s = Session(screen=f"{SCREEN_W}x{SCREEN_H}x24", env={"MPV_HOME": str(mpv_home), "ORBE_STATE_WIDGETS": "1"},
+                    start=False)
         s.__enter__()
         self.addCleanup(s.close)
         s.registry_path().parent.mkdir(parents=True, exist_ok=True)
@@ -183,7 +197,7 @@ class PlaybackEndToEnd(unittest.TestCase):
         the width the picture takes in it."""
         deadline = time.monotonic() + timeout
         while True:
-            shot = Shot(s.screenshot(name), s.env)
+            shot = Shot(s.screenshot(name), s.env, skip=icon_rects(s))
             count, box = shot.pattern()
             # Filled, and at the area's size: right after a resize mpv may still show the picture
             # at the old size for a frame or two.
