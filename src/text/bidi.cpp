@@ -19,6 +19,8 @@ extern "C" {
 #include <fribidi.h>
 }
 
+#include "platform/utf8.h"
+
 namespace orbe {
 
 namespace text {
@@ -39,58 +41,13 @@ bool is_right_to_left_code(char32_t c) {
          (c >= 0x1E800 && c <= 0x1EFFF);                              // Mende Kikakui, Adlam, Arabic maths
 }
 
-// Decodes one well-formed UTF-8 sequence at `i`; returns its length, 0 when it is not one.
+// Decodes one well-formed UTF-8 sequence at `i` with the program's one decoder; returns its
+// length, 0 when it is not one.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  std::size_t length;
-  char32_t c;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    c = b0 & 0x1Fu;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    c = b0 & 0x0Fu;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    c = b0 & 0x07u;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0u) != 0x80u) return 0;
-    c = (c << 6) | (b & 0x3Fu);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  out = c;
-  return length;
-}
-
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  const platform::DecodedCodePoint d = platform::decode_utf8(s, i);
+  if (!d.valid) return 0;
+  out = d.code_point;
+  return d.length;
 }
 
 // Characters that only steer the algorithm or the joining and have no glyph of their own: they
@@ -201,11 +158,11 @@ void append_visual_order(std::string_view logical, std::string& out) {
       // Unless the fonts lack the ligature (next to it): then both letters are drawn.
       const bool lacking =
           (v > 0 && is_missing_form(s.chars[v - 1])) || (v + 1 < count && is_missing_form(s.chars[v + 1]));
-      if (lacking) encode(s.original[from], out);
+      if (lacking) platform::append_utf8(out, s.original[from]);
       continue;
     }
     if (is_invisible_control(s.original[from], s.types[from])) continue;
-    encode(is_missing_form(s.chars[v]) ? s.original[from] : s.chars[v], out);
+    platform::append_utf8(out, is_missing_form(s.chars[v]) ? s.original[from] : s.chars[v]);
   }
 }
 

@@ -163,6 +163,10 @@ bool set_glyph_pixels(ImFontAtlas* atlas, ImFontConfig* src, ImFontBaked* baked,
   return true;
 }
 
+int packed_glyph_width(ImFontAtlas* atlas, const ImFontGlyph& glyph) {
+  return ImFontAtlasPackGetRect(atlas, glyph.PackId)->w;
+}
+
 }  // namespace orbe
 
 // Dear ImGui's item hooks (compiled in with IMGUI_ENABLE_TEST_ENGINE); they only run while

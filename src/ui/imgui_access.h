@@ -79,6 +79,9 @@ bool input_events_pending();
 // Turns Dear ImGui's item hooks on or off for the current context.
 void enable_item_hooks(bool on);
 
+// The width in pixels of a glyph as packed in the font atlas (for tests of the rasterised size).
+int packed_glyph_width(ImFontAtlas* atlas, const ImFontGlyph& glyph);
+
 // A font source whose glyphs our own code draws (the colour emoji): Dear ImGui's font-loader
 // interface as plain functions. `init` sets src->FontLoaderData, and returning false drops the
 // source from the atlas; `load_glyph` fills the glyph (with set_glyph_pixels) or, when

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 using namespace orbe;
 
 namespace {
@@ -15,12 +16,9 @@ namespace {
 std::vector<char32_t> code_points(const std::string& utf8) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += length;
+    const platform::DecodedCodePoint d = platform::decode_utf8(utf8, i);
+    out.push_back(d.code_point);
+    i += d.length;
   }
   return out;
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "imgui_internal.h"
+#include "imgui.h"
+#include "platform/utf8.h"
 #include "ui/colour_font.h"
+#include "ui/imgui_access.h"
 #include "views_fixture.h"
 
 using namespace orbe;
@@ -36,23 +38,7 @@ const char* const kArabicPlaylist =
 
 std::string utf8(std::u32string_view text) {
   std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (const char32_t c : text) platform::append_utf8(out, c);
   return out;
 }
 
@@ -194,8 +180,7 @@ TEST_F(ScriptsTest, InterfaceIconsAreColourGlyphsOfTheTextSizeAtEveryScale) {
       EXPECT_TRUE(g->Visible && !g->Colored) << utf8(std::u32string(1, c));
     }
     const ImFontGlyph* tv = baked->FindGlyphNoFallback(0x1F4FA);
-    width_at[static_cast<int>(density)] =
-        static_cast<float>(ImFontAtlasPackGetRect(ImGui::GetIO().Fonts, tv->PackId)->w);
+    width_at[static_cast<int>(density)] = static_cast<float>(packed_glyph_width(ImGui::GetIO().Fonts, *tv));
   }
   EXPECT_NEAR(width_at[2], width_at[1] * 2.0f, 2.0f) << "twice the pixels at 200 %";
 
