@@ -17,7 +17,7 @@ namespace {
 using views_test::kSmallPlaylist;
 
 constexpr const char* kPanel = "##channel_panel";
-constexpr const char* kList = "##channel_panel/##item_list";
+constexpr const char* kList = views_test::kItemList;
 constexpr const char* kComboPopup = "##Combo_00";
 constexpr const char* kSearchHint = "Buscar canal, filme ou série... (Ctrl+F)";
 constexpr float kPitch = 39.0f;
@@ -29,19 +29,6 @@ class ChannelPanelTest : public views_test::ViewsTest {
     for (const auto& item : driver.items())
       if (item.label == label && item.window.rfind(kList, 0) == 0) out.push_back(&item);
     return out;
-  }
-  std::vector<std::string> row_labels() const {
-    std::vector<std::string> out;
-    for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0 && item.id == 0 && item.label.find(". ") != std::string::npos)
-        out.push_back(item.label);
-    return out;
-  }
-  // The name of the list's scroll window, as its rows recorded it.
-  std::optional<std::string> list_window() const {
-    for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0) return item.window;
-    return std::nullopt;
   }
 };
 

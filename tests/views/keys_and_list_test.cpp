@@ -22,7 +22,7 @@ using views_test::kSmallPlaylist;
 
 constexpr const char* kPanel = "##channel_panel";
 constexpr const char* kTop = "##top_panel";
-constexpr const char* kList = "##channel_panel/##item_list";
+constexpr const char* kList = views_test::kItemList;
 constexpr const char* kAddWindow = "➕ Adicionar Nova Playlist###add_playlist_window";
 constexpr const char* kSearchHint = "Buscar canal, filme ou série... (Ctrl+F)";
 
@@ -55,18 +55,6 @@ class KeysAndListTest : public views_test::ViewsTest {
     ASSERT_EQ(app.search_text, text);
   }
 
-  std::vector<std::string> row_labels() const {
-    std::vector<std::string> out;
-    for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0 && item.id == 0 && item.label.find(". ") != std::string::npos)
-        out.push_back(item.label);
-    return out;
-  }
-  std::optional<std::string> list_window() const {
-    for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0) return item.window;
-    return std::nullopt;
-  }
   // The row of the highlighted entry as drawn in the last frame.
   const RecordedItem* highlighted_row() const {
     if (!app.selected_item) return nullptr;

@@ -17,7 +17,7 @@ using namespace orbe;
 namespace {
 
 constexpr const char* kPanel = "##channel_panel";
-constexpr const char* kList = "##channel_panel/##item_list";
+constexpr const char* kList = views_test::kItemList;
 constexpr const char* kTop = "##top_panel";
 constexpr const char* kStatus = "##status_panel";
 constexpr const char* kComboPopup = "##Combo_00";
@@ -51,13 +51,6 @@ const std::string kListName = utf8(U"\uFE95\uFE8D\uFEEE\uFEE8\uFED7");  // "قن
 
 class ScriptsTest : public views_test::ViewsTest {
  protected:
-  std::vector<std::string> row_labels() const {
-    std::vector<std::string> out;
-    for (const auto& item : driver.items())
-      if (item.window.rfind(kList, 0) == 0 && item.id == 0 && item.label.find(". ") != std::string::npos)
-        out.push_back(item.label);
-    return out;
-  }
   bool list_has(const std::string& label) const { return find_in(kList, label) != nullptr; }
 };
 

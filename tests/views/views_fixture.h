@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,9 @@ inline const char* const kSmallPlaylist =
     "#EXTINF:-1 group-title=\"Séries | Drama\",A Casa S01E01\n"
     "http://127.0.0.1:9/casa\n";
 
+// The channel panel's scrolling list, as its rows record their window.
+inline constexpr const char* kItemList = "##channel_panel/##item_list";
+
 class ViewsTest : public ::testing::Test {
  protected:
   testing_support::TempDir home;
@@ -50,6 +54,21 @@ class ViewsTest : public ::testing::Test {
   ~ViewsTest() override { stop_player(app); }
 
   void advance(std::chrono::milliseconds step) { clock_now += step; }
+
+  // The rows of the list drawn in the last frame ("1. ESPN", …), in order.
+  std::vector<std::string> row_labels() const {
+    std::vector<std::string> out;
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kItemList, 0) == 0 && item.id == 0 && item.label.find(". ") != std::string::npos)
+        out.push_back(item.label);
+    return out;
+  }
+  // The name of the list's scroll window, as its rows recorded it.
+  std::optional<std::string> list_window() const {
+    for (const auto& item : driver.items())
+      if (item.window.rfind(kItemList, 0) == 0) return item.window;
+    return std::nullopt;
+  }
 
   // A playlist file in the temporary folder.
   std::filesystem::path write_playlist(const std::string& name, const std::string& text) {
