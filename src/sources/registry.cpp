@@ -25,6 +25,18 @@ namespace {
 
 constexpr const char* kFileName = "playlists.txt";
 constexpr const char* kLockFileName = "playlists.lock";
+
+// The registry's lock, held from construction to destruction (waited for; without a lock file
+// that can be opened the caller goes on unlocked).
+struct RegistryLock {
+  platform::FileLock lock;
+  explicit RegistryLock(const std::filesystem::path& registry)
+      : lock(platform::take_lock(registry.parent_path() / kLockFileName)) {}
+  ~RegistryLock() { platform::release_lock(lock); }
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+};
+
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // ---- Base64 (standard alphabet, padded)
@@ -339,6 +351,9 @@ RegistryOpening open_registry(bool at_start_up) {
   }
 
   const auto path = registry_file_path();
+  // Read under the registry's lock, as every change is: another window's save replaces the file,
+  // and on Windows a reader that holds it open makes that replacement fail.
+  const RegistryLock lock(path);
   std::string text;
   if (read_whole_file(path, text) == FileRead::Read) {
     std::size_t unreadable_lines = 0;
@@ -414,7 +429,7 @@ namespace {
 template <typename Change>
 std::optional<std::string> change_registry(PlayerApp& app, Change&& change) {
   const auto path = registry_file_path();
-  platform::FileLock lock = platform::take_lock(path.parent_path() / kLockFileName);
+  const RegistryLock lock(path);
   std::vector<PlaylistEntry> entries;
   std::string text;
   // Without a readable file (removed meanwhile, or never written) what this window has is the base.
@@ -429,7 +444,6 @@ std::optional<std::string> change_registry(PlayerApp& app, Change&& change) {
     entries = app.playlists;
   change(entries);
   auto failure = save_registry(entries);
-  platform::release_lock(lock);
   app.playlists = std::move(entries);
   return failure;
 }

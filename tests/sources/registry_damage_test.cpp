@@ -269,7 +269,8 @@ TEST_F(RegistryTrust, ARegistryBehindASymbolicLinkKeepsTheLink) {
   EXPECT_EQ(fs::read_symlink(folders.registry()), "../../dotfiles/orbe/playlists.txt");
   EXPECT_EQ(describe(load_registry()), "[Nova] [/b.m3u] [<sem url>]\n[Web] [/c.m3u] [http://c.tv/l]\n");
   EXPECT_EQ(listing(dotfiles), std::vector<std::string>{"playlists.txt"});
-  EXPECT_EQ(listing(folders.app_folder()), (std::vector<std::string>{"playlists.txt", "secret.key"}));
+  // Nothing left beside the link but the key and the registry's lock (reads take it too).
+  EXPECT_EQ(listing(folders.app_folder()), (std::vector<std::string>{"playlists.lock", "playlists.txt", "secret.key"}));
 }
 
 #endif
