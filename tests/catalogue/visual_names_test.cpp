@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "catalogue/loader.h"
-#include "platform/utf8.h"
+#include "support/test_support.h"
 #include "text/bidi.h"
 using namespace orbe;
 
 namespace {
 
-std::vector<char32_t> code_points(const std::string& utf8) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const platform::DecodedCodePoint d = platform::decode_utf8(utf8, i);
-    out.push_back(d.code_point);
-    i += d.length;
-  }
-  return out;
-}
-
-std::vector<char32_t> code_points(std::u32string_view text) { return {text.begin(), text.end()}; }
+using testing_support::code_points;
 
 TEST(VisualTexts, LooksUpByContentAndLeavesOtherTextsAlone) {
   VisualTexts table;

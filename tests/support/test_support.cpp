@@ -5,6 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/utf8.h"
+
 #ifdef _WIN32
 #include "platform/text_win32.h"
 
@@ -72,6 +74,16 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::vector<char32_t> code_points(std::string_view utf8) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const orbe::platform::DecodedCodePoint d = orbe::platform::decode_utf8(utf8, i);
+    out.push_back(d.code_point);
+    i += d.length;
+  }
+  return out;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -35,5 +37,10 @@ class ScopedEnv {
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
+
+// The code points of a UTF-8 text (decoded as the program decodes it), and of a UTF-32 one, for
+// comparing texts by what they hold.
+std::vector<char32_t> code_points(std::string_view utf8);
+inline std::vector<char32_t> code_points(std::u32string_view text) { return {text.begin(), text.end()}; }
 
 }  // namespace testing_support
