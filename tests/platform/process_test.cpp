@@ -404,20 +404,7 @@ namespace {
 
 // ---- Nothing of ours outlives us
 
-// Whether a process of that id is still running (a zombie waiting for its reaper is not).
-bool running(long id) {
-#ifdef _WIN32
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-  if (h == nullptr) return false;
-  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-  CloseHandle(h);
-  return alive;
-#else
-  const std::string stat = probe::read_whole("/proc/" + std::to_string(id) + "/stat");
-  const auto close = stat.rfind(") ");
-  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
-#endif
-}
+bool running(long id) { return testing_support::process_running(id); }
 
 long id_of(const ChildProcess& child) {
 #ifdef _WIN32

@@ -10,10 +10,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "curl_stand_in.h"
 #include "platform/folders.h"
 #include "registry_entries.h"
@@ -180,20 +176,7 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   }
 }
 
-// Whether the process of that id still runs (a zombie left for its reaper does not).
-bool running(long id) {
-#ifdef _WIN32
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-  if (h == nullptr) return false;
-  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-  CloseHandle(h);
-  return alive;
-#else
-  const std::string stat = read_file("/proc/" + std::to_string(id) + "/stat");
-  const auto close = stat.rfind(") ");
-  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
-#endif
-}
+bool running(long id) { return testing_support::process_running(id); }
 
 template <typename Done>
 bool eventually(Done done) {

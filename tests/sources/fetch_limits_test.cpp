@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -36,18 +35,7 @@ std::string message_of(const FetchResult& result) {
 // The curl processes that are children of this test program.
 std::size_t our_curls() {
   std::size_t count = 0;
-  const std::string self = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto open = stat.find(" (");
-    const auto close = stat.rfind(") ");
-    if (open == std::string::npos || close == std::string::npos) continue;
-    if (stat.substr(open + 2, close - open - 2) != "curl") continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state, parent;
-    rest >> state >> parent;
-    if (parent == self && state != "Z") ++count;
-  }
+  for (const auto& child : testing_support::children_named("curl")) count += child.state != 'Z';
   return count;
 }
 

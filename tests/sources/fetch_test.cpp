@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "platform/process.h"
@@ -254,18 +253,7 @@ TEST_F(Fetch, CurlGetsTheAddressOnStandardInputOnly) {
 // Children of this process named curl, with their command lines.
 std::vector<std::string> our_curl_command_lines() {
   std::vector<std::string> out;
-  const std::string self = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto open = stat.find(" (");
-    const auto close = stat.rfind(") ");
-    if (open == std::string::npos || close == std::string::npos) continue;
-    if (stat.substr(open + 2, close - open - 2) != "curl") continue;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string state, parent;
-    rest >> state >> parent;
-    if (parent == self) out.push_back(read_file(entry.path() / "cmdline"));
-  }
+  for (const auto& child : testing_support::children_named("curl")) out.push_back(read_file(child.proc / "cmdline"));
   return out;
 }
 

@@ -7,7 +7,13 @@
 
 #include "platform/utf8.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
+#include <windows.h>
+
 #include "platform/text_win32.h"
 
 using orbe::platform::utf8_to_wide;
@@ -75,6 +81,40 @@ std::string read_file(const std::filesystem::path& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+bool process_running(long id) {
+#ifdef _WIN32
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (h == nullptr) return false;
+  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return alive;
+#else
+  const std::string stat = read_file("/proc/" + std::to_string(id) + "/stat");
+  const auto close = stat.rfind(") ");
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+#endif
+}
+
+#ifndef _WIN32
+std::vector<ProcChild> children_named(std::string_view name) {
+  std::vector<ProcChild> out;
+  const std::string self = std::to_string(::getpid());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto open = stat.find(" (");
+    const auto close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (std::string_view(stat).substr(open + 2, close - open - 2) != name) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent == self && !state.empty()) out.push_back({entry.path(), state[0]});
+  }
+  return out;
+}
+#endif
 
 std::vector<char32_t> code_points(std::string_view utf8) {
   std::vector<char32_t> out;

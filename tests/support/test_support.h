@@ -38,6 +38,19 @@ class ScopedEnv {
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 
+// Whether the process of that id still runs (a zombie left for its reaper does not).
+bool process_running(long id);
+
+#ifndef _WIN32
+// The children of this test program whose command is `name`, as their /proc folder and state
+// letter ('Z' for a zombie not yet reaped).
+struct ProcChild {
+  std::filesystem::path proc;
+  char state = '?';
+};
+std::vector<ProcChild> children_named(std::string_view name);
+#endif
+
 // The code points of a UTF-8 text (decoded as the program decodes it), and of a UTF-32 one, for
 // comparing texts by what they hold.
 std::vector<char32_t> code_points(std::string_view utf8);
