@@ -6,8 +6,8 @@
 For each binary (interleaved run by run): the time from starting the process with LIST registered
 to its first state line (written after the first frame, with the list loaded), then, in the
 largest tab, each keystroke of the typing table ("s", "a", then "se", "seg", "segre", "ç", "é",
-"xyz" typed over an emptied field, and the erase of "seg") from the xdotool call to the state line of the
-frame that shows it. Key times include xdotool's own start (printed as "xdotool"). Best / median.
+"xyz" typed over an emptied field, and the erase of a selected "seg" by one BackSpace) from the
+xdotool call to the state line of the frame that shows it. Key times include xdotool's own start (printed as "xdotool"). Best / median.
 """
 
 from __future__ import annotations
@@ -90,9 +90,10 @@ def one_run(binary: str, playlist: str) -> dict:
             if q == "":
                 s.type("seg", delay_ms=1)
                 wait(s, lambda st: st["search"] == "seg")
+                s.key("ctrl+a")  # selected first: one key is timed, as for the characters
                 time.sleep(0.2)
                 t = time.perf_counter()
-                s.xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+                s.xdotool("key", "BackSpace")
                 out["erase"] = (wait(s, lambda st: st["search"] == "") - t) * 1000
                 continue
             # All but the last character typed first; the last one is timed.

@@ -117,6 +117,16 @@ void select_category(Catalogue& c, std::string category, std::string_view search
   rebuild_filter(c, search_text);
 }
 
+void prepare_search(Catalogue& c) {
+  CatalogueStore& s = CatalogueAccess::store(c);
+  if (s.indexed) build_search_names(s.kinds[slot(c.kind())], c.items());
+}
+
+bool search_prepared(const Catalogue& c) {
+  const CatalogueStore& s = CatalogueAccess::store(c);
+  return !s.indexed || s.kinds[slot(c.kind())].names_built;
+}
+
 void clear_catalogue(Catalogue& c) {
   // Replaced rather than cleared, so that the memory of a large list goes back at once; the
   // current kind and category stay, as they do after a failed load.
@@ -140,6 +150,7 @@ void select_category(PlayerApp& app, std::string category) {
   select_category(app.catalogue, std::move(category), app.search_text);
   app.list_changed = true;
 }
+void prepare_search(PlayerApp& app) { prepare_search(app.catalogue); }
 void clear_catalogue(PlayerApp& app) {
   clear_catalogue(app.catalogue);
   list_replaced(app);

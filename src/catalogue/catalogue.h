@@ -27,6 +27,7 @@ void rebuild_categories(PlayerApp& app);
 void rebuild_filter(PlayerApp& app);
 void select_kind(PlayerApp& app, MediaKind kind);
 void select_category(PlayerApp& app, std::string category);
+void prepare_search(PlayerApp& app);
 
 // Empties items, the derived lists and the three counts, as a failed load does.
 void clear_catalogue(PlayerApp& app);

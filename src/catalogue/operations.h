@@ -26,6 +26,12 @@ void rebuild_filter(Catalogue& catalogue, std::string_view search_text);
 void select_kind(Catalogue& catalogue, MediaKind kind, std::string_view search_text);
 void select_category(Catalogue& catalogue, std::string category, std::string_view search_text);
 
+// Builds the search names of the current kind now, if they are not built yet, so that the first
+// character typed finds them ready (the search field calls it while it is being edited).
+void prepare_search(Catalogue& catalogue);
+// Whether the current kind's search names are built (or the list is searched without them).
+bool search_prepared(const Catalogue& catalogue);
+
 // The lists the index gives for the current kind, category and `search_text`, found by a plain
 // scan of the items: the rebuilds use them when a list is too large for the index, and the index
 // is checked against them.

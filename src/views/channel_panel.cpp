@@ -120,6 +120,9 @@ void search_row(PlayerApp& app) {
   const float width = std::max(ImGui::GetContentRegionAvail().x - pt(kSearchButtonRoom), pt(20));
   const bool changed =
       views::text_field("##search_field", "Buscar canal, filme ou série... (Ctrl+F)", app.search_text, width);
+  // While the field is edited the tab's search names are made ready (once per list and tab, a
+  // few milliseconds per hundred thousand entries), so that no keystroke waits for them.
+  if (ImGui::IsItemActive()) prepare_search(app);
   if (changed || app.search_text != before) rebuild_filter(app);
   // Tested after the field, so the button is there in the frame of the first character.
   if (!app.search_text.empty()) {

@@ -150,6 +150,24 @@ TEST_F(ChannelPanelTest, SearchFiltersAsYouTypeAndTheClearButtonRestoresTheList)
   EXPECT_FALSE(find_in(kPanel, "✕"));
 }
 
+TEST_F(ChannelPanelTest, EditingTheSearchFieldPreparesTheTabsSearchBeforeTheFirstCharacter) {
+  add_local("Pequena", kSmallPlaylist);
+  driver.frames(app, 2);
+  EXPECT_FALSE(search_prepared(app.catalogue)) << "nothing is built for a list nobody searches";
+  ASSERT_TRUE(click_in(kPanel, kSearchHint));
+  driver.frame(app);
+  EXPECT_TRUE(search_prepared(app.catalogue));
+  EXPECT_TRUE(app.search_text.empty());
+
+  // Another tab while the field keeps the keyboard: its names follow in the next frame.
+  select_kind(app, MediaKind::Movie);
+  EXPECT_FALSE(search_prepared(app.catalogue));
+  driver.frame(app);
+  EXPECT_TRUE(search_prepared(app.catalogue));
+  type_text("resg");
+  EXPECT_EQ(row_labels(), std::vector<std::string>{"1. O Resgate"});
+}
+
 TEST_F(ChannelPanelTest, FocusRequestGivesTheSearchFieldTheKeyboard) {
   add_local("Pequena", kSmallPlaylist);
   driver.frames(app, 2);
