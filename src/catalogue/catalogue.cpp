@@ -71,7 +71,7 @@ void filter_by_index(Catalogue& c, const std::string& query) {
 std::vector<CategoryCount> scan_categories(const Catalogue& c) {
   std::map<std::string_view, std::size_t> counts;  // byte-wise order of the UTF-8 text
   for (const MediaItem& item : c.items())
-    if (item.kind == c.kind()) ++counts[item.category];
+    if (item.kind == c.kind()) ++counts[c.category_of(item)];
   std::vector<CategoryCount> out;
   for (const auto& [text, count] : counts) out.push_back({std::string(text), count});
   return out;
@@ -84,9 +84,10 @@ std::vector<std::uint32_t> scan_filter(const Catalogue& c, std::string_view sear
   for (std::size_t i = 0; i < items.size(); ++i) {
     const MediaItem& item = items[i];
     if (item.kind != c.kind()) continue;
-    if (!c.category().empty() && item.category != c.category()) continue;
-    if (!query.empty() && unicode::to_lower(item.name).find(query) == std::string::npos &&
-        unicode::to_lower(item.category).find(query) == std::string::npos)
+    const std::string_view category = c.category_of(item);
+    if (!c.category().empty() && category != c.category()) continue;
+    if (!query.empty() && unicode::to_lower(item.name()).find(query) == std::string::npos &&
+        unicode::to_lower(category).find(query) == std::string::npos)
       continue;
     out.push_back(static_cast<std::uint32_t>(i));
   }

@@ -130,8 +130,9 @@ void add_item(Build& b, std::string_view name, std::string_view url, std::uint32
   std::memcpy(text + name.size(), url.data(), url.size());
   const std::size_t index = b.items.size();
   if (index >= UINT32_MAX) b.index_too_large = true;
-  b.items.push_back(MediaItem{std::string_view(text, name.size()), g.text, g.category,
-                              std::string_view(text + name.size(), url.size()), g.kind});
+  // A name or address beyond 4 GB cannot come from a playlist of at most 2 GB.
+  b.items.push_back(MediaItem{text, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(url.size()),
+                              group_id, g.kind});
   b.store.item_category.push_back(g.category_id);
   ++g.count;
   const auto slot = static_cast<std::size_t>(g.kind);
@@ -141,6 +142,9 @@ void add_item(Build& b, std::string_view name, std::string_view url, std::uint32
 // Per-kind category counts, lower-cased category texts and their byte order.
 void finish_index(Build& b) {
   CatalogueStore& s = b.store;
+  s.groups.clear();
+  s.groups.reserve(b.groups.size());
+  for (const Group& g : b.groups) s.groups.push_back({g.text, g.category_id});
   const std::size_t categories = s.category_text.size();
   s.category_lower.reserve(categories);
   for (std::string_view c : s.category_text) {
@@ -151,7 +155,7 @@ void finish_index(Build& b) {
   // first); each is shaped when first drawn.
   s.visual.items.clear();
   for (std::size_t i = 0; i < b.items.size() && i < UINT32_MAX; ++i)
-    add_item_visual(s.visual, static_cast<std::uint32_t>(i), b.items[i].name);
+    add_item_visual(s.visual, static_cast<std::uint32_t>(i), b.items[i].name());
   s.visual.items.shrink_to_fit();
   for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
   for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
@@ -444,6 +448,7 @@ struct PieceSlot {
   std::size_t items = 0;
   std::array<std::size_t, 3> kinds{};
   std::vector<std::uint32_t> category_map;  // the piece's category ids to the joined build's
+  std::vector<std::uint32_t> group_map;     // and its group ids
   char* texts = nullptr;
   std::size_t text_size = 0;
 };
@@ -465,10 +470,12 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
     if (!part.store.text.blocks.empty()) slot.text_size = 0;  // the first block filled up: the texts stay
     texts += slot.text_size;
     slot.category_map.assign(part.store.category_text.size(), 0);
+    slot.group_map.clear();
     for (const Group& g : part.groups) {
       const std::uint32_t id = group_of(b, g.text);
       b.groups[id].count += g.count;
       slot.category_map[g.category_id] = b.groups[id].category_id;
+      slot.group_map.push_back(id);
     }
     items += part.items.size();
     for (std::size_t s = 0; s < 3; ++s) kinds[s] += part.store.kinds[s].items.size();
@@ -490,16 +497,17 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
     const PieceSlot& slot = slots[r];
     const char* from = work[r].texts.get();
     if (slot.text_size != 0) std::memcpy(slot.texts, from, slot.text_size);
-    // Views into the piece's block move with its texts.
+    // Texts in the piece's block move with it; the group ids become the joined build's.
     const auto base = reinterpret_cast<std::uintptr_t>(from);
-    auto moved = [&](std::string_view v) {
-      const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v.data());
-      if (v.empty() || at < base || at - base >= slot.text_size) return v;
-      return std::string_view(slot.texts + (at - base), v.size());
-    };
     MediaItem* out_item = b.items.data() + slot.items;
-    for (const MediaItem& m : part.items)
-      *out_item++ = MediaItem{moved(m.name), moved(m.group), moved(m.category), moved(m.url), m.kind};
+    for (const MediaItem& m : part.items) {
+      MediaItem moved = m;
+      const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(m.text);
+      if (m.name_size + m.url_size != 0 && at >= base && at - base < slot.text_size)
+        moved.text = slot.texts + (at - base);
+      moved.group = slot.group_map[m.group];
+      *out_item++ = moved;
+    }
     std::uint32_t* category = b.store.item_category.data() + slot.items;
     for (std::uint32_t id : part.store.item_category) *category++ = slot.category_map[id];
     const auto offset = static_cast<std::uint32_t>(slot.items);

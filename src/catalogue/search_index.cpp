@@ -40,7 +40,7 @@ void build_search_names(KindIndex& k, const std::vector<MediaItem>& items) {
       std::size_t capacity = 0;
       std::size_t last = j;
       while (last < end) {
-        const std::size_t need = unicode::lower_capacity(items[k.items[last]].name.size()) + 1;
+        const std::size_t need = unicode::lower_capacity(items[k.items[last]].name_size) + 1;
         if (last > j && capacity + need > kMaxChunk) break;
         capacity += need;
         ++last;
@@ -50,7 +50,7 @@ void build_search_names(KindIndex& k, const std::vector<MediaItem>& items) {
       c.bytes = allocate_bulk(capacity);
       c.first = static_cast<std::uint32_t>(j);
       for (; j < last; ++j) {
-        c.size += unicode::lower_into(items[k.items[j]].name, c.bytes.get() + c.size);
+        c.size += unicode::lower_into(items[k.items[j]].name(), c.bytes.get() + c.size);
         k.name_ends[j] = static_cast<std::uint32_t>(c.size);
         c.bytes[c.size++] = '\n';
       }

@@ -24,7 +24,7 @@ std::string_view shown(const VisualTexts& table, std::string_view logical);
 
 // What to draw for the catalogue's item `index` (its name) and for one of its category texts.
 inline std::string_view shown_name(const Catalogue& catalogue, std::size_t index) {
-  return shown_item(catalogue.visual(), static_cast<std::uint32_t>(index), catalogue.items()[index].name);
+  return shown_item(catalogue.visual(), static_cast<std::uint32_t>(index), catalogue.items()[index].name());
 }
 inline std::string_view shown_category(const Catalogue& catalogue, std::string_view text) {
   return shown(catalogue.visual(), text);

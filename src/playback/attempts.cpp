@@ -34,8 +34,8 @@ void play_item(PlayerApp& app, std::size_t index) {
   if (index >= app.catalogue.items().size()) return;
   app.selected_item = index;
   app.playing_item = index;
-  app.playing_name = app.catalogue.items()[index].name;
-  app.playing_url = app.catalogue.items()[index].url;
+  app.playing_name = app.catalogue.items()[index].name();
+  app.playing_url = app.catalogue.items()[index].url();
   app.attempt = 1;
   app.player_error.reset();
   launch_player(app, index);

@@ -144,7 +144,7 @@ void launch_player(PlayerApp& app, std::size_t index) {
   stop_player(app);
   if (index >= app.catalogue.items().size()) return;
   const MediaItem& item = app.catalogue.items()[index];
-  start_player(app, StreamEntry{item.name, item.url});
+  start_player(app, StreamEntry{item.name(), item.url()});
 }
 
 void launch_playing(PlayerApp& app) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/catalogue_store.h"
@@ -28,6 +29,11 @@ class Catalogue {
   const std::vector<std::uint32_t>& filtered() const { return filtered_; }
   // The categories of the current kind with their item counts, in byte order of their texts.
   const std::vector<CategoryCount>& categories() const { return categories_; }
+  // The group title of an item and the category it gives.
+  std::string_view group_of(const MediaItem& item) const { return store_.groups[item.group].text; }
+  std::string_view category_of(const MediaItem& item) const {
+    return store_.category_text[store_.groups[item.group].category];
+  }
   MediaKind kind() const { return kind_; }
   // The selected category; empty for all of them.
   const std::string& category() const { return category_; }

@@ -43,8 +43,15 @@ struct KindIndex {
   std::vector<std::uint32_t> name_ends;  // per item of the kind: end of its name in its chunk
 };
 
+// A group title of the list and the category it gives, by the id the items hold.
+struct GroupText {
+  std::string_view text;
+  std::uint32_t category = 0;  // id among the categories
+};
+
 struct CatalogueStore {
   TextArena text;
+  std::vector<GroupText> groups;  // by id
 
   // False when the list is too large for the index's 32-bit positions; the rebuilds then scan
   // the items directly.

@@ -90,7 +90,7 @@ void item_list(PlayerApp& app, FrameRequests& requests) {
 
     // From the right: "▶" at the end, the category to its left, the name in what is left.
     const float play_x = right - play_width;
-    const std::string_view category = shown_category(app.catalogue, item.category);
+    const std::string_view category = shown_category(app.catalogue, app.catalogue.category_of(item));
     const float category_width = std::min(text_width(category, kCategoryTextSize), row_width * kCategoryShare);
     const float category_x = play_x - style.ItemSpacing.x - category_width;
     const float name_width = std::max(0.0f, category_x - style.ItemSpacing.x - left);

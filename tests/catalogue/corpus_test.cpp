@@ -18,7 +18,7 @@ void expect_invariants(const PlayerApp& app, const std::string& where) {
             app.catalogue.items().size());
   std::map<std::string, std::size_t> counts;
   for (const MediaItem& m : app.catalogue.items())
-    if (m.kind == app.catalogue.kind()) ++counts[std::string(m.category)];
+    if (m.kind == app.catalogue.kind()) ++counts[std::string(app.catalogue.category_of(m))];
   ASSERT_EQ(app.catalogue.categories().size(), counts.size());
   std::size_t k = 0;
   for (const auto& [text, count] : counts) {  // std::map orders byte-wise, as the categories must be
@@ -33,7 +33,7 @@ void expect_invariants(const PlayerApp& app, const std::string& where) {
     ASSERT_LT(i, app.catalogue.items().size());
     EXPECT_EQ(app.catalogue.items()[i].kind, app.catalogue.kind());
     if (!app.catalogue.category().empty()) {
-      EXPECT_EQ(app.catalogue.items()[i].category, app.catalogue.category());
+      EXPECT_EQ(app.catalogue.category_of(app.catalogue.items()[i]), app.catalogue.category());
     }
   }
   if (app.search_text.empty() && app.catalogue.category().empty()) {
@@ -58,9 +58,9 @@ TEST(Corpus, EveryFileLoadsWithConsistentViews) {
     EXPECT_FALSE(app.catalogue.items().empty()) << where;
     items += app.catalogue.items().size();
     for (const MediaItem& m : app.catalogue.items()) {
-      EXPECT_FALSE(m.name.empty()) << where;
-      EXPECT_FALSE(m.category.empty()) << where;
-      EXPECT_EQ(m.name.find('\n'), std::string_view::npos) << where;
+      EXPECT_FALSE(m.name().empty()) << where;
+      EXPECT_FALSE(app.catalogue.category_of(m).empty()) << where;
+      EXPECT_EQ(m.name().find('\n'), std::string_view::npos) << where;
     }
     expect_invariants(app, where);
     for (MediaKind kind : {MediaKind::Movie, MediaKind::Series, MediaKind::Channel}) {

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < app.catalogue.items().size(); ++i) {
     const MediaItem& a = app.catalogue.items()[i];
     const MediaItem& b = pieces.catalogue.items()[i];
-    require(a.name == b.name && a.group == b.group && a.category == b.category && a.url == b.url && a.kind == b.kind);
+    require(a.name() == b.name() && app.catalogue.group_of(a) == pieces.catalogue.group_of(b) &&
+            app.catalogue.category_of(a) == pieces.catalogue.category_of(b) && a.url() == b.url() && a.kind == b.kind);
   }
   require(pieces.catalogue.categories() == app.catalogue.categories());
   require(pieces.catalogue.filtered() == app.catalogue.filtered());

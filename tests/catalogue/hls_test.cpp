@@ -36,7 +36,7 @@ struct HlsTest : ::testing::Test {
     write_file(file, text);
     load_playlist_file(app, file, source);
     std::vector<std::pair<std::string, std::string>> out;
-    for (const MediaItem& m : app.catalogue.items()) out.emplace_back(std::string(m.name), std::string(m.url));
+    for (const MediaItem& m : app.catalogue.items()) out.emplace_back(std::string(m.name()), std::string(m.url()));
     return out;
   }
   std::string path_text(const std::string& name) { return platform::path_to_text(dir / name); }
@@ -51,8 +51,8 @@ TEST_F(HlsTest, MasterWorkedExample) {
                 {"Qualidade 1280x720 (1100 kbps)", platform::path_to_text(dir / "sd/index.m3u8")},
                 {"Qualidade 800 kbps", platform::path_to_text(dir / "low/index.m3u8")}}));
   for (const MediaItem& m : app.catalogue.items()) EXPECT_EQ(m.kind, MediaKind::Channel);
-  EXPECT_EQ(app.catalogue.items()[0].group, "Stream Adaptativo");
-  EXPECT_EQ(app.catalogue.items()[1].category, "Resoluções HLS");
+  EXPECT_EQ(app.catalogue.group_of(app.catalogue.items()[0]), "Stream Adaptativo");
+  EXPECT_EQ(app.catalogue.category_of(app.catalogue.items()[1]), "Resoluções HLS");
   EXPECT_EQ(app.catalogue.kind(), MediaKind::Channel);
   EXPECT_EQ(app.catalogue.categories(), (std::vector<CategoryCount>{{"Resoluções HLS", 3}, {"Stream Adaptativo", 1}}));
 
@@ -170,7 +170,7 @@ TEST_F(HlsTest, DetectionAndMasterRules) {
   EXPECT_EQ(items,
             (std::vector<std::pair<std::string, std::string>>{{"Reproduzir live.m3u8", path_text("live.m3u8")}}));
   EXPECT_EQ(app.catalogue.items()[0].kind, MediaKind::Movie);
-  EXPECT_EQ(app.catalogue.items()[0].category, "Vídeo HLS (VOD)");
+  EXPECT_EQ(app.catalogue.category_of(app.catalogue.items()[0]), "Vídeo HLS (VOD)");
   EXPECT_EQ(app.catalogue.kind(), MediaKind::Movie);
   items = load("#EXTM3U\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n", "both.m3u8",
                "http://h/both.m3u8");

@@ -39,8 +39,10 @@ struct Item {
 
 std::vector<Item> items_of(const PlayerApp& app) {
   std::vector<Item> out;
-  for (const MediaItem& m : app.catalogue.items())
-    out.push_back({std::string(m.name), std::string(m.group), std::string(m.category), std::string(m.url), m.kind});
+  const Catalogue& c = app.catalogue;
+  for (const MediaItem& m : c.items())
+    out.push_back({std::string(m.name()), std::string(c.group_of(m)), std::string(c.category_of(m)),
+                   std::string(m.url()), m.kind});
   return out;
 }
 
@@ -177,14 +179,14 @@ TEST_F(LoaderTest, SingleFileItem) {
   other.now = app.now;
   load_playlist_text(other, dir / "sub" / "..", "");
   ASSERT_EQ(other.catalogue.items().size(), 1u);
-  EXPECT_EQ(other.catalogue.items()[0].name, "Vídeo");
+  EXPECT_EQ(other.catalogue.items()[0].name(), "Vídeo");
   EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
   load_playlist_text(other, dir / "sub" / ".", "");
-  EXPECT_EQ(other.catalogue.items()[0].name, "Reproduzir sub");
+  EXPECT_EQ(other.catalogue.items()[0].name(), "Reproduzir sub");
 #ifndef _WIN32
   load_playlist_text(other, dir / "caf\xE9.m3u", "");  // not valid Unicode
-  EXPECT_EQ(other.catalogue.items()[0].name, "Vídeo");
-  EXPECT_EQ(other.catalogue.items()[0].url, platform::path_to_text(dir / "caf\xE9.m3u"));
+  EXPECT_EQ(other.catalogue.items()[0].name(), "Vídeo");
+  EXPECT_EQ(other.catalogue.items()[0].url(), platform::path_to_text(dir / "caf\xE9.m3u"));
   EXPECT_EQ(other.status_text, "Carregados 1 itens em 0 ms (lista)");
 #endif
 }

@@ -69,7 +69,7 @@ TEST(VisualTexts, NamesOfAListParsedInPiecesFindTheirVisualForms) {
   ASSERT_EQ(pieces.catalogue.items().size(), 60u);
   ASSERT_EQ(whole.catalogue.items().size(), 60u);
   for (std::size_t i = 0; i < 60; ++i) {
-    const std::string_view name = pieces.catalogue.items()[i].name;
+    const std::string_view name = pieces.catalogue.items()[i].name();
     EXPECT_EQ(shown_name(pieces.catalogue, i), text::visual_order(name)) << i;
     EXPECT_EQ(shown_name(pieces.catalogue, i), shown_name(whole.catalogue, i)) << i;
   }

@@ -104,7 +104,7 @@ TEST_F(CurlStandIn, AWebListIsProbedDownloadedRegisteredAndLoaded) {
   EXPECT_EQ(read_file(cached), kStandInBody);
   EXPECT_EQ(files_in(folders.cache()), 1u);  // no partial download left behind
   ASSERT_EQ(app.catalogue.items().size(), 1u);
-  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Substituto");
+  EXPECT_EQ(app.catalogue.items()[0].name(), "Canal Substituto");
 
   // Two runs, the probe then the download; the address only ever on standard input.
   ASSERT_TRUE(std::filesystem::exists(run_file(2, ".args")));
@@ -167,7 +167,7 @@ TEST_F(CurlStandIn, AFailedRefreshDownloadKeepsTheOldList) {
   EXPECT_EQ(describe(app.playlists), describe({before}));
   EXPECT_EQ(describe(load_registry()), describe({before}));
   ASSERT_EQ(app.catalogue.items().size(), 1u);
-  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Antigo");
+  EXPECT_EQ(app.catalogue.items()[0].name(), "Canal Antigo");
   EXPECT_TRUE(std::filesystem::exists(run_file(2, ".args")));
   EXPECT_FALSE(std::filesystem::exists(run_file(3, ".args")));
   for (int run = 1; run <= 2; ++run) {

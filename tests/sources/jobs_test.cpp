@@ -78,7 +78,7 @@ TEST_F(Jobs, AWebListIsDownloadedRegisteredSelectedAndTheWindowClosed) {
   EXPECT_EQ(describe(load_registry()), describe(app.playlists));
   // The downloaded file is what the catalogue now holds.
   ASSERT_EQ(app.catalogue.items().size(), 1u);
-  EXPECT_EQ(app.catalogue.items()[0].name, "Canal Um");
+  EXPECT_EQ(app.catalogue.items()[0].name(), "Canal Um");
   EXPECT_TRUE(app.status_text.starts_with("Carregados 1 itens")) << app.status_text;
 
   // The same address again is the same source: its entry is updated, not doubled.

@@ -346,7 +346,7 @@ TEST_F(RegistryOperations, SelectingLoadsTheEntrysFileFromDisk) {
   select_playlist(app, 0);
   EXPECT_EQ(app.selected_playlist, 0u);
   ASSERT_EQ(app.catalogue.items().size(), 1u);
-  EXPECT_EQ(app.catalogue.items()[0].name, "Um.m3u");
+  EXPECT_EQ(app.catalogue.items()[0].name(), "Um.m3u");
 
   // Picking the selected entry again reads its file again.
   write_file(folders.root / "listas" / "Um.m3u",

@@ -58,7 +58,7 @@ class KeysAndListTest : public views_test::ViewsTest {
   // The row of the highlighted entry as drawn in the last frame.
   const RecordedItem* highlighted_row() const {
     if (!app.selected_item) return nullptr;
-    const std::string suffix = ". " + std::string(app.catalogue.items()[*app.selected_item].name);
+    const std::string suffix = ". " + std::string(app.catalogue.items()[*app.selected_item].name());
     for (const auto& item : driver.items())
       if (item.window.rfind(kList, 0) == 0 && item.label.size() > suffix.size() &&
           item.label.compare(item.label.size() - suffix.size(), suffix.size(), suffix) == 0)

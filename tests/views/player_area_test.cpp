@@ -79,7 +79,7 @@ TEST_F(PlayerAreaTest, EachPlaybackStateShowsItsView) {
     app.playing_item = c.playing;
     // As a start copies it.
     app.playing_name = c.playing && *c.playing < app.catalogue.items().size()
-                           ? std::string(app.catalogue.items()[*c.playing].name)
+                           ? std::string(app.catalogue.items()[*c.playing].name())
                            : std::string();
     app.attempt = c.attempt;
     driver.frame(app);

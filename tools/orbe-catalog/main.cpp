@@ -204,13 +204,13 @@ void write_result(const Catalogue& catalogue, const std::string& status, bool su
     for (std::size_t i = 0; i < catalogue.items().size(); ++i) {
       const MediaItem& item = catalogue.items()[i];
       raw(out, i ? ", {\"name\": " : "{\"name\": ");
-      string(out, item.name);
+      string(out, item.name());
       raw(out, ", \"group\": ");
-      string(out, item.group);
+      string(out, catalogue.group_of(item));
       raw(out, ", \"category\": ");
-      string(out, item.category);
+      string(out, catalogue.category_of(item));
       raw(out, ", \"url\": ");
-      string(out, item.url);
+      string(out, item.url());
       raw(out, ", \"kind\": \"");
       raw(out, kind_text(item.kind));
       raw(out, "\"}");
