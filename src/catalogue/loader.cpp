@@ -153,10 +153,7 @@ void finish_index(Build& b) {
   }
   // Names are marked once the items are in their final places (pieces parsed apart are joined
   // first); each is shaped when first drawn.
-  s.visual.items.clear();
-  for (std::size_t i = 0; i < b.items.size() && i < UINT32_MAX; ++i)
-    add_item_visual(s.visual, static_cast<std::uint32_t>(i), b.items[i].name());
-  s.visual.items.shrink_to_fit();
+  mark_item_visuals(s.visual, b.items);
   for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
   for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
   s.category_order.resize(categories);
@@ -482,8 +479,7 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
   }
   if (items >= UINT32_MAX) b.index_too_large = true;
   if (texts != 0) {
-    b.store.text.blocks.push_back(allocate_bulk(texts));
-    char* at = b.store.text.blocks.back().get();
+    char* at = text_alloc(b, texts);
     for (PieceSlot& slot : slots) {
       slot.texts = at;
       at += slot.text_size;
@@ -541,17 +537,17 @@ std::vector<std::string_view> cut_pieces(std::string_view text, std::size_t coun
   return pieces;
 }
 
-// Parses the pieces at the same time (and calls `beside`, when given, on one more thread) and joins
+// Parses the pieces at the same time (and runs the tasks `beside` on further threads) and joins
 // them to p. False when one of them holds an HLS marker: the text then needs one piece.
 bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std::string_view>& pieces, bool first,
-                  const std::function<void()>& beside) {
+                  const std::vector<std::function<void()>>& beside) {
   while (work.size() < pieces.size()) {
     work.emplace_back();
     work.back().parse = std::make_unique<Parse>(Parse{p.path, p.source_url});
   }
-  const std::size_t extra = beside ? 1 : 0;
+  const std::size_t extra = beside.size();
   platform::parallel_for(pieces.size() + extra, [&](std::size_t i) {
-    if (i < extra) return beside();
+    if (i < extra) return beside[i]();
     parse_piece(work[i - extra], pieces[i - extra], first && i == extra);
   });
   for (std::size_t r = 0; r < pieces.size(); ++r) {
@@ -660,6 +656,10 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   bool end = false;
   if (auto error = fill(current.get(), 0, filled, end)) return error;
   std::vector<PieceWork> work;
+  // The joined texts go to one block as large as the file, which they never outgrow (each is a
+  // part of a line); what they leave of it is never touched and takes no memory.
+  p.build.store.text.block_size = std::max<std::size_t>(file.size, 1);
+  std::size_t kept_last = 0;  // bytes of text the last batch added to that block
   for (bool first = true;;) {
     const std::string_view text(current.get(), filled);
     std::size_t until = filled;
@@ -677,17 +677,26 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
     std::size_t next_filled = 0;
     bool next_end = false;
     std::optional<std::string> read_error;
-    std::function<void()> read_next;
+    std::vector<std::function<void()>> beside;
     if (!end) {
       std::memcpy(next.get(), current.get() + until, filled - until);
-      read_next = [&] { read_error = fill(next.get(), filled - until, next_filled, next_end); };
+      beside.emplace_back([&] { read_error = fill(next.get(), filled - until, next_filled, next_end); });
     }
-    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, read_next)) {
+    // The storage this batch's texts will be joined into is touched meanwhile, so that the join
+    // only copies: fresh memory is zeroed by the system on first touch, which would otherwise
+    // happen there, on few threads at a time. As much as the last batch kept is touched.
+    TextArena& arena = p.build.store.text;
+    if (const std::size_t ahead = std::min(kept_last, arena.room); ahead != 0)
+      beside.emplace_back([cursor = arena.cursor, ahead] { touch_bulk(cursor, ahead); });
+    const std::size_t kept_before = arena.blocks.empty() ? 0 : arena.block_size - arena.room;
+    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, beside)) {
       hls = true;
       return std::nullopt;
     }
     if (p.invalid || end) return std::nullopt;
     if (read_error) return read_error;
+    if (!arena.blocks.empty() && arena.block_size - arena.room >= kept_before)
+      kept_last = arena.block_size - arena.room - kept_before;
     std::swap(current, next);
     filled = next_filled;
     end = next_end;
