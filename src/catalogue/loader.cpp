@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "catalogue/bulk_memory.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_access.h"
 #include "catalogue/classify.h"
@@ -62,19 +61,13 @@ struct Build {
   bool index_too_large = false;
 };
 
-template <class T>
-void reserve_bulk(std::vector<T>& v, std::size_t count) {
-  v.reserve(count);
-  advise_bulk(v.data(), v.capacity() * sizeof(T));
-}
-
 void start_build(Build& b, std::uint64_t text_size) {
   b = Build{};
   // Xtream and iptv-org lists spend 150 to 300 bytes per entry; longer lists grow as usual.
   const std::size_t estimate = static_cast<std::size_t>(std::min<std::uint64_t>(text_size / 100 + 16, 4'000'000));
-  reserve_bulk(b.items, estimate);
-  reserve_bulk(b.store.item_category, estimate);
-  for (KindIndex& k : b.store.kinds) reserve_bulk(k.items, estimate / 2);
+  b.items.reserve(estimate);
+  b.store.item_category.reserve(estimate);
+  for (KindIndex& k : b.store.kinds) k.items.reserve(estimate / 2);
   b.store.text.block_size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(text_size / 4, std::uint64_t{16} << 10, std::uint64_t{32} << 20));
 }
@@ -83,7 +76,7 @@ char* text_alloc(Build& b, std::size_t size) {
   TextArena& a = b.store.text;
   if (size > a.room) {
     const std::size_t block = std::max(a.block_size, size);
-    a.blocks.push_back(allocate_bulk(block));
+    a.blocks.emplace_back(new char[block]);
     a.cursor = a.blocks.back().get();
     a.room = block;
   }
@@ -98,6 +91,13 @@ std::string_view text_copy(Build& b, std::string_view text) {
   char* p = text_alloc(b, text.size());
   std::memcpy(p, text.data(), text.size());
   return {p, text.size()};
+}
+
+// A block of `size` bytes owned by b's text storage, apart from its current block. Nothing in it
+// is touched: pages never written take no memory.
+char* text_block(Build& b, std::size_t size) {
+  b.store.text.blocks.push_back(std::unique_ptr<char[]>(new char[std::max<std::size_t>(size, 1)]));
+  return b.store.text.blocks.back().get();
 }
 
 std::uint32_t category_of(CatalogueStore& s, std::string_view category) {
@@ -383,12 +383,10 @@ std::size_t last_piece_start(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The working memory of one piece, kept from batch to batch so that only the joined catalogue
-// takes fresh pages: the parse with its item lists, and the block its texts are first copied to.
+// The working memory of one piece, kept from batch to batch: the parse with its item lists. Its
+// texts are written straight to their final place (see parse_pieces).
 struct PieceWork {
   std::unique_ptr<Parse> parse;
-  std::unique_ptr<char[]> texts;
-  std::size_t texts_size = 0;
 };
 
 // Empties a build for the next piece, keeping its lists' memory; its texts go to `texts`.
@@ -408,17 +406,13 @@ void reuse_build(Build& b, char* texts, std::size_t size) {
   b.store.text.block_size = size;
 }
 
-// Parses one piece on its own, in the reader's portions; `first` when it starts the text.
-void parse_piece(PieceWork& w, std::string_view text, bool first) {
-  // A piece's texts are parts of its lines, or short fixed texts: three times its size holds
-  // them (pages never written are never taken).
-  const std::size_t need = 3 * text.size() + 4096;
-  if (w.texts_size < need) {
-    w.texts.reset(new char[need]);
-    w.texts_size = need;
-  }
+// Parses one piece on its own, in the reader's portions; `first` when it starts the text. Its
+// texts go to `texts`, room for as many bytes as the piece has (they are parts of its lines); the
+// rare piece whose texts need more (short fixed texts, such as the name of the general group)
+// continues in blocks of its own.
+void parse_piece(PieceWork& w, std::string_view text, bool first, char* texts) {
   Parse& p = *w.parse;
-  reuse_build(p.build, w.texts.get(), w.texts_size);
+  reuse_build(p.build, texts, text.size());
   p.kind = TextKind::M3uList;
   p.started = !first;  // a byte order mark counts only at the start of the text
   p.invalid = false;
@@ -440,22 +434,19 @@ void parse_piece(PieceWork& w, std::string_view text, bool first) {
   } while (at < text.size() && !p.invalid);
 }
 
-// Where the items and texts of a piece go in the joined build.
+// Where the items of a piece go in the joined build.
 struct PieceSlot {
   std::size_t items = 0;
   std::array<std::size_t, 3> kinds{};
   std::vector<std::uint32_t> category_map;  // the piece's category ids to the joined build's
   std::vector<std::uint32_t> group_map;     // and its group ids
-  char* texts = nullptr;
-  std::size_t text_size = 0;
 };
 
-// Joins the parsed pieces, in order, to b: groups and counts here, the items' records and texts
-// on several threads. The texts of a batch move into one block of b's storage.
+// Joins the parsed pieces, in order, to b: groups and counts here, the items' records on several
+// threads. The texts are in place already; blocks a piece had to take for them move to b.
 void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
   std::vector<PieceSlot> slots(count);
   std::size_t items = b.items.size();
-  std::size_t texts = 0;
   std::array<std::size_t, 3> kinds{};
   for (std::size_t s = 0; s < 3; ++s) kinds[s] = b.store.kinds[s].items.size();
   for (std::size_t r = 0; r < count; ++r) {
@@ -463,9 +454,6 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
     PieceSlot& slot = slots[r];
     slot.items = items;
     slot.kinds = kinds;
-    slot.text_size = work[r].texts_size - part.store.text.room;
-    if (!part.store.text.blocks.empty()) slot.text_size = 0;  // the first block filled up: the texts stay
-    texts += slot.text_size;
     slot.category_map.assign(part.store.category_text.size(), 0);
     slot.group_map.clear();
     for (const Group& g : part.groups) {
@@ -478,31 +466,17 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
     for (std::size_t s = 0; s < 3; ++s) kinds[s] += part.store.kinds[s].items.size();
   }
   if (items >= UINT32_MAX) b.index_too_large = true;
-  if (texts != 0) {
-    char* at = text_alloc(b, texts);
-    for (PieceSlot& slot : slots) {
-      slot.texts = at;
-      at += slot.text_size;
-    }
-  }
   b.items.resize(items);
   b.store.item_category.resize(items);
   for (std::size_t s = 0; s < 3; ++s) b.store.kinds[s].items.resize(kinds[s]);
   platform::parallel_for(count, [&](std::size_t r) {
     Build& part = work[r].parse->build;
     const PieceSlot& slot = slots[r];
-    const char* from = work[r].texts.get();
-    if (slot.text_size != 0) std::memcpy(slot.texts, from, slot.text_size);
-    // Texts in the piece's block move with it; the group ids become the joined build's.
-    const auto base = reinterpret_cast<std::uintptr_t>(from);
     MediaItem* out_item = b.items.data() + slot.items;
     for (const MediaItem& m : part.items) {
-      MediaItem moved = m;
-      const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(m.text);
-      if (m.name_size + m.url_size != 0 && at >= base && at - base < slot.text_size)
-        moved.text = slot.texts + (at - base);
-      moved.group = slot.group_map[m.group];
-      *out_item++ = moved;
+      *out_item = m;
+      out_item->group = slot.group_map[m.group];
+      ++out_item;
     }
     std::uint32_t* category = b.store.item_category.data() + slot.items;
     for (std::uint32_t id : part.store.item_category) *category++ = slot.category_map[id];
@@ -513,14 +487,8 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
     }
   });
   for (std::size_t r = 0; r < count; ++r)
-    for (std::unique_ptr<char[]>& block : work[r].parse->build.store.text.blocks) {
-      // A piece whose texts outgrew its block keeps them where they are, the first block too.
-      if (slots[r].text_size == 0 && work[r].texts_size != 0) {
-        b.store.text.blocks.push_back(std::move(work[r].texts));
-        work[r].texts_size = 0;
-      }
+    for (std::unique_ptr<char[]>& block : work[r].parse->build.store.text.blocks)
       b.store.text.blocks.push_back(std::move(block));
-    }
 }
 
 // The pieces of text[0, until): cut at the first place a piece may start after each equal share.
@@ -537,18 +505,21 @@ std::vector<std::string_view> cut_pieces(std::string_view text, std::size_t coun
   return pieces;
 }
 
-// Parses the pieces at the same time (and runs the tasks `beside` on further threads) and joins
-// them to p. False when one of them holds an HLS marker: the text then needs one piece.
+// Parses the pieces at the same time (and calls `beside`, when given, on one more thread) and joins
+// them to p. False when one of them holds an HLS marker: the text then needs one piece. The pieces
+// lie in a text that starts at `text`; the texts of the piece at text + i are written from
+// texts + i on, so every piece has as many bytes of room as it has itself.
 bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std::string_view>& pieces, bool first,
-                  const std::vector<std::function<void()>>& beside) {
+                  const char* text, char* texts, const std::function<void()>& beside) {
   while (work.size() < pieces.size()) {
     work.emplace_back();
     work.back().parse = std::make_unique<Parse>(Parse{p.path, p.source_url});
   }
-  const std::size_t extra = beside.size();
+  const std::size_t extra = beside ? 1 : 0;
   platform::parallel_for(pieces.size() + extra, [&](std::size_t i) {
-    if (i < extra) return beside[i]();
-    parse_piece(work[i - extra], pieces[i - extra], first && i == extra);
+    if (i < extra) return beside();
+    const std::string_view piece = pieces[i - extra];
+    parse_piece(work[i - extra], piece, first && i == extra, texts + (piece.data() - text));
   });
   for (std::size_t r = 0; r < pieces.size(); ++r) {
     if (work[r].parse->invalid) p.invalid = true;
@@ -638,17 +609,22 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   std::size_t capacity = std::max<std::size_t>(piece_sizes().batch, 1);
   std::unique_ptr<char[]> current(new char[capacity]);
   std::unique_ptr<char[]> next(new char[capacity]);
-  // Reads into buffer[from, capacity) until it is full or the file ends.
+  // Reads into buffer[from, capacity) until it is full or the file ends. No more than the size the
+  // file had when opened is read (the texts' block has that size), should it grow meanwhile.
+  std::uint64_t left = file.size;
   auto fill = [&](char* buffer, std::size_t from, std::size_t& size, bool& at_end) -> std::optional<std::string> {
     size = from;
     while (size < capacity) {
       std::size_t got = 0;
-      if (auto error = platform::read_piece(file, buffer + size, capacity - size, got)) return error;
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - size, left));
+      if (want != 0)
+        if (auto error = platform::read_piece(file, buffer + size, want, got)) return error;
       if (got == 0) {
         at_end = true;
         break;
       }
       size += got;
+      left -= got;
     }
     return std::nullopt;
   };
@@ -656,10 +632,10 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   bool end = false;
   if (auto error = fill(current.get(), 0, filled, end)) return error;
   std::vector<PieceWork> work;
-  // The joined texts go to one block as large as the file, which they never outgrow (each is a
-  // part of a line); what they leave of it is never touched and takes no memory.
-  p.build.store.text.block_size = std::max<std::size_t>(file.size, 1);
-  std::size_t kept_last = 0;  // bytes of text the last batch added to that block
+  // The texts go to one block as large as the file, each piece's from the place of the piece in
+  // the file on: the bytes they leave free are never touched, so they take no memory.
+  char* const texts = text_block(p.build, file.size);
+  std::size_t consumed = 0;  // the place of current[0] in the file
   for (bool first = true;;) {
     const std::string_view text(current.get(), filled);
     std::size_t until = filled;
@@ -677,26 +653,19 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
     std::size_t next_filled = 0;
     bool next_end = false;
     std::optional<std::string> read_error;
-    std::vector<std::function<void()>> beside;
+    std::function<void()> read_next;
     if (!end) {
       std::memcpy(next.get(), current.get() + until, filled - until);
-      beside.emplace_back([&] { read_error = fill(next.get(), filled - until, next_filled, next_end); });
+      read_next = [&] { read_error = fill(next.get(), filled - until, next_filled, next_end); };
     }
-    // The storage this batch's texts will be joined into is touched meanwhile, so that the join
-    // only copies: fresh memory is zeroed by the system on first touch, which would otherwise
-    // happen there, on few threads at a time. As much as the last batch kept is touched.
-    TextArena& arena = p.build.store.text;
-    if (const std::size_t ahead = std::min(kept_last, arena.room); ahead != 0)
-      beside.emplace_back([cursor = arena.cursor, ahead] { touch_bulk(cursor, ahead); });
-    const std::size_t kept_before = arena.blocks.empty() ? 0 : arena.block_size - arena.room;
-    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, beside)) {
+    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, current.get(),
+                      texts + consumed, read_next)) {
       hls = true;
       return std::nullopt;
     }
     if (p.invalid || end) return std::nullopt;
     if (read_error) return read_error;
-    if (!arena.blocks.empty() && arena.block_size - arena.room >= kept_before)
-      kept_last = arena.block_size - arena.room - kept_before;
+    consumed += until;
     std::swap(current, next);
     filled = next_filled;
     end = next_end;
@@ -770,7 +739,7 @@ void load_text_in_pieces(Target& t, const std::filesystem::path& path, std::stri
   }
   pieces.push_back(text.substr(begin));
   std::vector<PieceWork> work;
-  if (!parse_pieces(*p, work, pieces, true, {})) {
+  if (!parse_pieces(*p, work, pieces, true, text.data(), text_block(p->build, text.size()), {})) {
     p = std::make_unique<Parse>(Parse{path, source_url});
     start_build(p->build, text.size());
     feed(*p, text);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "catalogue/bulk_memory.h"
 #include "platform/background.h"
 #include "text/unicode_text.h"
 
@@ -47,7 +46,7 @@ void build_search_names(KindIndex& k, const std::vector<MediaItem>& items) {
       }
       NameChunk c;
       c.capacity = capacity;
-      c.bytes = allocate_bulk(capacity);
+      c.bytes.reset(new char[capacity]);
       c.first = static_cast<std::uint32_t>(j);
       for (; j < last; ++j) {
         c.size += unicode::lower_into(items[k.items[j]].name(), c.bytes.get() + c.size);
