@@ -80,7 +80,7 @@ std::vector<CategoryCount> scan_categories(const Catalogue& c) {
 std::vector<std::uint32_t> scan_filter(const Catalogue& c, std::string_view search_text) {
   const std::string query = unicode::to_lower(unicode::trim(search_text));
   std::vector<std::uint32_t> out;
-  const std::vector<MediaItem>& items = c.items();
+  const MediaItems& items = c.items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const MediaItem& item = items[i];
     if (item.kind != c.kind()) continue;

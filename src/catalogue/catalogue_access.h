@@ -5,7 +5,7 @@
 namespace orbe {
 
 struct CatalogueAccess {
-  static std::vector<MediaItem>& items(Catalogue& c) { return c.items_; }
+  static MediaItems& items(Catalogue& c) { return c.items_; }
   static CatalogueStore& store(Catalogue& c) { return c.store_; }
   static const CatalogueStore& store(const Catalogue& c) { return c.store_; }
   static std::vector<std::uint32_t>& filtered(Catalogue& c) { return c.filtered_; }

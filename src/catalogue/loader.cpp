@@ -53,7 +53,7 @@ struct Group {
 };
 
 struct Build {
-  std::vector<MediaItem> items;
+  MediaItems items;
   CatalogueStore store;
   std::vector<Group> groups;
   std::unordered_map<std::string_view, std::uint32_t> group_ids;
@@ -505,19 +505,19 @@ std::vector<std::string_view> cut_pieces(std::string_view text, std::size_t coun
   return pieces;
 }
 
-// Parses the pieces at the same time (and calls `beside`, when given, on one more thread) and joins
+// Parses the pieces at the same time (and runs the tasks `beside` on further threads) and joins
 // them to p. False when one of them holds an HLS marker: the text then needs one piece. The pieces
 // lie in a text that starts at `text`; the texts of the piece at text + i are written from
 // texts + i on, so every piece has as many bytes of room as it has itself.
 bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std::string_view>& pieces, bool first,
-                  const char* text, char* texts, const std::function<void()>& beside) {
+                  const char* text, char* texts, const std::vector<std::function<void()>>& beside) {
   while (work.size() < pieces.size()) {
     work.emplace_back();
     work.back().parse = std::make_unique<Parse>(Parse{p.path, p.source_url});
   }
-  const std::size_t extra = beside ? 1 : 0;
+  const std::size_t extra = beside.size();
   platform::parallel_for(pieces.size() + extra, [&](std::size_t i) {
-    if (i < extra) return beside();
+    if (i < extra) return beside[i]();
     const std::string_view piece = pieces[i - extra];
     parse_piece(work[i - extra], piece, first && i == extra, texts + (piece.data() - text));
   });
@@ -605,28 +605,70 @@ std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse&
 // Reads the file in batches and parses each batch in pieces on several threads, the next batch
 // being read meanwhile. Sets `hls` (and parses nothing more) when the text needs one piece. On
 // failure, the system's description.
+// A batch is read in this many parts at once: the system's copying of the file's pages is work for
+// several threads too.
+constexpr std::size_t kReadParts = 4;
+
+// One part of a batch read by position.
+struct ReadPart {
+  std::uint64_t offset = 0;
+  char* into = nullptr;
+  std::size_t want = 0;
+  std::size_t got = 0;
+  std::optional<std::string> error;
+};
+
+void read_part(platform::PieceReader& file, ReadPart& part) {
+  while (part.got < part.want) {
+    std::size_t count = 0;
+    part.error =
+        platform::read_piece_at(file, part.offset + part.got, part.into + part.got, part.want - part.got, count);
+    if (part.error || count == 0) return;
+    part.got += count;
+  }
+}
+
 std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p, bool& hls) {
   std::size_t capacity = std::max<std::size_t>(piece_sizes().batch, 1);
   std::unique_ptr<char[]> current(new char[capacity]);
   std::unique_ptr<char[]> next(new char[capacity]);
-  // Reads into buffer[from, capacity) until it is full or the file ends. No more than the size the
-  // file had when opened is read (the texts' block has that size), should it grow meanwhile.
-  std::uint64_t left = file.size;
-  auto fill = [&](char* buffer, std::size_t from, std::size_t& size, bool& at_end) -> std::optional<std::string> {
+  // Reads are made by position, never past the size the file had when opened (the texts' block
+  // has that size), should the file grow meanwhile.
+  std::uint64_t read_at = 0;  // the place in the file of the next byte to read
+  std::vector<ReadPart> parts;
+  // Plans the reading of buffer[from, capacity) from the file...
+  auto plan = [&](char* buffer, std::size_t from) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - from, file.size - read_at));
+    parts.assign(want == 0 ? 0 : std::min(kReadParts, want), ReadPart{});
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::size_t begin = want / parts.size() * i;
+      const std::size_t end = i + 1 == parts.size() ? want : want / parts.size() * (i + 1);
+      parts[i].offset = read_at + begin;
+      parts[i].into = buffer + from + begin;
+      parts[i].want = end - begin;
+    }
+  };
+  // ... and, once the parts are read, tells how far it got: the bytes up to the first part that
+  // fell short (the end of the file) count.
+  auto settle = [&](std::size_t from, std::size_t& size, bool& at_end) -> std::optional<std::string> {
     size = from;
-    while (size < capacity) {
-      std::size_t got = 0;
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - size, left));
-      if (want != 0)
-        if (auto error = platform::read_piece(file, buffer + size, want, got)) return error;
-      if (got == 0) {
+    at_end = parts.empty();
+    for (ReadPart& part : parts) {
+      if (part.error) return part.error;
+      size += part.got;
+      read_at += part.got;
+      if (part.got < part.want) {
         at_end = true;
         break;
       }
-      size += got;
-      left -= got;
     }
+    if (read_at == file.size) at_end = true;
     return std::nullopt;
+  };
+  auto fill = [&](char* buffer, std::size_t from, std::size_t& size, bool& at_end) {
+    plan(buffer, from);
+    platform::parallel_for(parts.size(), [&](std::size_t i) { read_part(file, parts[i]); });
+    return settle(from, size, at_end);
   };
   std::size_t filled = 0;
   bool end = false;
@@ -650,13 +692,13 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
       continue;
     }
     // The text from `until` on starts the next batch, which is read while this one is parsed.
-    std::size_t next_filled = 0;
-    bool next_end = false;
-    std::optional<std::string> read_error;
-    std::function<void()> read_next;
+    std::vector<std::function<void()>> read_next;
     if (!end) {
       std::memcpy(next.get(), current.get() + until, filled - until);
-      read_next = [&] { read_error = fill(next.get(), filled - until, next_filled, next_end); };
+      plan(next.get(), filled - until);
+      for (ReadPart& part : parts) read_next.emplace_back([&file, &part] { read_part(file, part); });
+    } else {
+      parts.clear();
     }
     if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, current.get(),
                       texts + consumed, read_next)) {
@@ -664,7 +706,9 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
       return std::nullopt;
     }
     if (p.invalid || end) return std::nullopt;
-    if (read_error) return read_error;
+    std::size_t next_filled = 0;
+    bool next_end = false;
+    if (auto error = settle(filled - until, next_filled, next_end)) return error;
     consumed += until;
     std::swap(current, next);
     filled = next_filled;

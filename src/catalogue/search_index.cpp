@@ -23,7 +23,7 @@ std::size_t run_count(std::size_t items) { return (items + kRunItems - 1) / kRun
 
 }  // namespace
 
-void build_search_names(KindIndex& k, const std::vector<MediaItem>& items) {
+void build_search_names(KindIndex& k, const MediaItems& items) {
   if (k.names_built) return;
   const std::size_t n = k.items.size();
   const std::size_t runs = run_count(n);

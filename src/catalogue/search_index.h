@@ -11,7 +11,7 @@
 namespace orbe {
 
 // Builds k.chunks and k.name_ends from the names of k.items, unless they are built already.
-void build_search_names(KindIndex& k, const std::vector<MediaItem>& items);
+void build_search_names(KindIndex& k, const MediaItems& items);
 
 // What a search lists besides the name matches: `selected` is the one category listed (UINT32_MAX
 // for all of them), `category_hit[id]` tells whether category id contains the query, in which

@@ -43,7 +43,7 @@ void add_item_visual(VisualTexts& table, std::uint32_t item, std::string_view na
   table.items.push_back(ItemVisual{name.data(), item, static_cast<std::uint32_t>(name.size()), nullptr, 0});
 }
 
-void mark_item_visuals(VisualTexts& table, const std::vector<MediaItem>& items) {
+void mark_item_visuals(VisualTexts& table, const MediaItems& items) {
   constexpr std::size_t kRunItems = 64 * 1024;
   const std::size_t n = std::min<std::size_t>(items.size(), UINT32_MAX);
   const std::size_t runs = (n + kRunItems - 1) / kRunItems;

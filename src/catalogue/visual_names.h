@@ -16,7 +16,7 @@ namespace orbe {
 void add_item_visual(VisualTexts& table, std::uint32_t item, std::string_view name);
 // While building: marks every item of `items` as add_item_visual does, on several threads (the
 // names of a long list are hundreds of megabytes to look through).
-void mark_item_visuals(VisualTexts& table, const std::vector<MediaItem>& items);
+void mark_item_visuals(VisualTexts& table, const MediaItems& items);
 // While building: adds the visual form of `logical` when it has right-to-left characters.
 // `lasting` says that its bytes outlive the table; otherwise the key is copied.
 void add_visual(VisualTexts& table, std::string_view logical, bool lasting);

@@ -46,6 +46,18 @@ std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size
   }
 }
 
+std::optional<std::string> read_piece_at(PieceReader& file, std::uint64_t offset, char* buffer, std::size_t size,
+                                         std::size_t& count) {
+  for (;;) {
+    const ssize_t got = ::pread(file.fd, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) {
+      count = static_cast<std::size_t>(got);
+      return std::nullopt;
+    }
+    if (errno != EINTR) return os_error_description(errno);
+  }
+}
+
 void close_pieces(PieceReader& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;

@@ -38,6 +38,26 @@ std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size
   return std::nullopt;
 }
 
+std::optional<std::string> read_piece_at(PieceReader& file, std::uint64_t offset, char* buffer, std::size_t size,
+                                         std::size_t& count) {
+  // On a handle opened for synchronous reading, the offset in OVERLAPPED says where to read.
+  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(file.handle), buffer, want, &got, &at)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) {
+      count = 0;
+      return std::nullopt;
+    }
+    return os_error_description(static_cast<int>(error));
+  }
+  count = got;
+  return std::nullopt;
+}
+
 void close_pieces(PieceReader& file) {
   if (file.handle != nullptr) CloseHandle(static_cast<HANDLE>(file.handle));
   file.handle = nullptr;

@@ -24,7 +24,7 @@ struct CatalogueAccess;  // the writer, defined in catalogue/catalogue_access.h
 
 class Catalogue {
  public:
-  const std::vector<MediaItem>& items() const { return items_; }
+  const MediaItems& items() const { return items_; }
   // Indices into items() of the rows listed for the current kind, category and search.
   const std::vector<std::uint32_t>& filtered() const { return filtered_; }
   // The categories of the current kind with their item counts, in byte order of their texts.
@@ -46,7 +46,7 @@ class Catalogue {
  private:
   friend struct CatalogueAccess;
 
-  std::vector<MediaItem> items_;
+  MediaItems items_;
   CatalogueStore store_;  // the texts behind items_ and their search index
   std::vector<std::uint32_t> filtered_;
   std::vector<CategoryCount> categories_;
