@@ -443,8 +443,9 @@ struct PieceSlot {
 };
 
 // Joins the parsed pieces, in order, to b: groups and counts here, the items' records on several
-// threads. The texts are in place already; blocks a piece had to take for them move to b.
-void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
+// threads when `on_threads` (else on this one). The texts are in place already; blocks a piece had
+// to take for them move to b.
+void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count, bool on_threads) {
   std::vector<PieceSlot> slots(count);
   std::size_t items = b.items.size();
   std::array<std::size_t, 3> kinds{};
@@ -469,7 +470,7 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
   b.items.resize(items);
   b.store.item_category.resize(items);
   for (std::size_t s = 0; s < 3; ++s) b.store.kinds[s].items.resize(kinds[s]);
-  platform::parallel_for(count, [&](std::size_t r) {
+  auto place = [&](std::size_t r) {
     Build& part = work[r].parse->build;
     const PieceSlot& slot = slots[r];
     MediaItem* out_item = b.items.data() + slot.items;
@@ -485,7 +486,12 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count) {
       std::uint32_t* out = b.store.kinds[s].items.data() + slot.kinds[s];
       for (std::uint32_t i : part.store.kinds[s].items) *out++ = i + offset;
     }
-  });
+  };
+  if (on_threads) {
+    platform::parallel_for(count, place);
+  } else {
+    for (std::size_t r = 0; r < count; ++r) place(r);
+  }
   for (std::size_t r = 0; r < count; ++r)
     for (std::unique_ptr<char[]>& block : work[r].parse->build.store.text.blocks)
       b.store.text.blocks.push_back(std::move(block));
@@ -505,10 +511,10 @@ std::vector<std::string_view> cut_pieces(std::string_view text, std::size_t coun
   return pieces;
 }
 
-// Parses the pieces at the same time (and runs the tasks `beside` on further threads) and joins
-// them to p. False when one of them holds an HLS marker: the text then needs one piece. The pieces
-// lie in a text that starts at `text`; the texts of the piece at text + i are written from
-// texts + i on, so every piece has as many bytes of room as it has itself.
+// Parses the pieces at the same time, into work, and runs the tasks `beside` on further threads.
+// False when one of them holds an HLS marker: the text then needs one piece. The pieces lie in a
+// text that starts at `text`; the texts of the piece at text + i are written from texts + i on, so
+// every piece has as many bytes of room as it has itself.
 bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std::string_view>& pieces, bool first,
                   const char* text, char* texts, const std::vector<std::function<void()>>& beside) {
   while (work.size() < pieces.size()) {
@@ -525,7 +531,6 @@ bool parse_pieces(Parse& p, std::vector<PieceWork>& work, const std::vector<std:
     if (work[r].parse->invalid) p.invalid = true;
     if (work[r].parse->kind != TextKind::M3uList) return false;
   }
-  if (!p.invalid) join_pieces(p.build, work, pieces.size());
   return true;
 }
 
@@ -673,7 +678,11 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
   std::size_t filled = 0;
   bool end = false;
   if (auto error = fill(current.get(), 0, filled, end)) return error;
-  std::vector<PieceWork> work;
+  // Two sets of pieces: one batch is parsed into one while the batch before is joined from the
+  // other.
+  std::array<std::vector<PieceWork>, 2> work;
+  std::size_t side = 0;    // the set of the batch parsed next
+  std::size_t parsed = 0;  // pieces of the batch before, in the other set, not joined yet
   // The texts go to one block as large as the file, each piece's from the place of the piece in
   // the file on: the bytes they leave free are never touched, so they take no memory.
   char* const texts = text_block(p.build, file.size);
@@ -691,25 +700,35 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
       if (auto error = fill(current.get(), filled, filled, end)) return error;
       continue;
     }
-    // The text from `until` on starts the next batch, which is read while this one is parsed.
-    std::vector<std::function<void()>> read_next;
+    // The text from `until` on starts the next batch, which is read while this one is parsed; the
+    // batch before is joined meanwhile too.
+    std::vector<std::function<void()>> beside;
     if (!end) {
       std::memcpy(next.get(), current.get() + until, filled - until);
       plan(next.get(), filled - until);
-      for (ReadPart& part : parts) read_next.emplace_back([&file, &part] { read_part(file, part); });
+      for (ReadPart& part : parts) beside.emplace_back([&file, &part] { read_part(file, part); });
     } else {
       parts.clear();
     }
-    if (!parse_pieces(p, work, cut_pieces(text.substr(0, until), platform::worker_count()), first, current.get(),
-                      texts + consumed, read_next)) {
+    if (parsed != 0)
+      beside.emplace_back(
+          [&, before = &work[1 - side], count = parsed] { join_pieces(p.build, *before, count, false); });
+    const std::vector<std::string_view> pieces = cut_pieces(text.substr(0, until), platform::worker_count());
+    if (!parse_pieces(p, work[side], pieces, first, current.get(), texts + consumed, beside)) {
       hls = true;
       return std::nullopt;
     }
-    if (p.invalid || end) return std::nullopt;
+    if (p.invalid) return std::nullopt;
+    parsed = pieces.size();
+    if (end) {
+      join_pieces(p.build, work[side], parsed, true);
+      return std::nullopt;
+    }
     std::size_t next_filled = 0;
     bool next_end = false;
     if (auto error = settle(filled - until, next_filled, next_end)) return error;
     consumed += until;
+    side = 1 - side;
     std::swap(current, next);
     filled = next_filled;
     end = next_end;
@@ -783,7 +802,9 @@ void load_text_in_pieces(Target& t, const std::filesystem::path& path, std::stri
   }
   pieces.push_back(text.substr(begin));
   std::vector<PieceWork> work;
-  if (!parse_pieces(*p, work, pieces, true, text.data(), text_block(p->build, text.size()), {})) {
+  if (parse_pieces(*p, work, pieces, true, text.data(), text_block(p->build, text.size()), {})) {
+    if (!p->invalid) join_pieces(p->build, work, pieces.size(), true);
+  } else {
     p = std::make_unique<Parse>(Parse{path, source_url});
     start_build(p->build, text.size());
     feed(*p, text);
