@@ -133,6 +133,7 @@ void add_item(Build& b, std::string_view name, std::string_view url, std::uint32
   // A name or address beyond 4 GB cannot come from a playlist of at most 2 GB.
   b.items.push_back(MediaItem{text, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(url.size()),
                               group_id, g.kind});
+  if (index < UINT32_MAX) add_item_visual(b.store.visual, static_cast<std::uint32_t>(index), {text, name.size()});
   b.store.item_category.push_back(g.category_id);
   ++g.count;
   const auto slot = static_cast<std::size_t>(g.kind);
@@ -151,9 +152,7 @@ void finish_index(Build& b) {
     s.category_lower.push_back(unicode::to_lower(c));
     add_visual(s.visual, c, true);
   }
-  // Names are marked once the items are in their final places (pieces parsed apart are joined
-  // first); each is shaped when first drawn.
-  mark_item_visuals(s.visual, b.items);
+  s.visual.items.shrink_to_fit();
   for (KindIndex& k : s.kinds) k.category_counts.assign(categories, 0);
   for (const Group& g : b.groups) s.kinds[static_cast<std::size_t>(g.kind)].category_counts[g.category_id] += g.count;
   s.category_order.resize(categories);
@@ -393,6 +392,7 @@ struct PieceWork {
 void reuse_build(Build& b, char* texts, std::size_t size) {
   b.items.clear();
   b.store.item_category.clear();
+  b.store.visual.items.clear();
   for (KindIndex& k : b.store.kinds) k.items.clear();
   b.store.category_text.clear();
   b.store.category_id.clear();
@@ -467,6 +467,13 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count, bool
     for (std::size_t s = 0; s < 3; ++s) kinds[s] += part.store.kinds[s].items.size();
   }
   if (items >= UINT32_MAX) b.index_too_large = true;
+  // The names marked for right-to-left shaping (by add_item, with the piece's own item numbers).
+  for (std::size_t r = 0; r < count; ++r)
+    for (ItemVisual mark : work[r].parse->build.store.visual.items) {
+      if (slots[r].items + mark.item >= UINT32_MAX) break;
+      mark.item += static_cast<std::uint32_t>(slots[r].items);
+      b.store.visual.items.push_back(mark);
+    }
   b.items.resize(items);
   b.store.item_category.resize(items);
   for (std::size_t s = 0; s < 3; ++s) b.store.kinds[s].items.resize(kinds[s]);

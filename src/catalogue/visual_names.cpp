@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/background.h"
 #include "text/bidi.h"
 
 namespace orbe {
@@ -41,22 +40,6 @@ std::string_view store_visual(const VisualTexts& table, std::string_view logical
 void add_item_visual(VisualTexts& table, std::uint32_t item, std::string_view name) {
   if (name.size() > UINT32_MAX || !text::has_right_to_left(name)) return;
   table.items.push_back(ItemVisual{name.data(), item, static_cast<std::uint32_t>(name.size()), nullptr, 0});
-}
-
-void mark_item_visuals(VisualTexts& table, const MediaItems& items) {
-  constexpr std::size_t kRunItems = 64 * 1024;
-  const std::size_t n = std::min<std::size_t>(items.size(), UINT32_MAX);
-  const std::size_t runs = (n + kRunItems - 1) / kRunItems;
-  std::vector<VisualTexts> marks(runs);
-  platform::parallel_for(runs, [&](std::size_t r) {
-    for (std::size_t i = r * kRunItems, end = std::min(n, i + kRunItems); i < end; ++i)
-      add_item_visual(marks[r], static_cast<std::uint32_t>(i), items[i].name());
-  });
-  std::size_t total = 0;
-  for (const VisualTexts& m : marks) total += m.items.size();
-  table.items.clear();
-  table.items.reserve(total);
-  for (const VisualTexts& m : marks) table.items.insert(table.items.end(), m.items.begin(), m.items.end());
 }
 
 std::string_view shown_item(const VisualTexts& table, std::uint32_t item, std::string_view name) {

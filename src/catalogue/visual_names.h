@@ -5,7 +5,6 @@
 // first time it is drawn, so a list of millions of Arabic names loads as fast as any other.
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "state/catalogue.h"
 
@@ -14,9 +13,6 @@ namespace orbe {
 // While building: marks item `item` when its name has right-to-left characters (items in
 // ascending order; `name` in the catalogue's own text storage).
 void add_item_visual(VisualTexts& table, std::uint32_t item, std::string_view name);
-// While building: marks every item of `items` as add_item_visual does, on several threads (the
-// names of a long list are hundreds of megabytes to look through).
-void mark_item_visuals(VisualTexts& table, const MediaItems& items);
 // While building: adds the visual form of `logical` when it has right-to-left characters.
 // `lasting` says that its bytes outlive the table; otherwise the key is copied.
 void add_visual(VisualTexts& table, std::string_view logical, bool lasting);
