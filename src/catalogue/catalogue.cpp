@@ -1,11 +1,14 @@
 // The visible part of the catalogue: categories of the current kind and the filtered item list.
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
 #include "catalogue/catalogue_access.h"
 #include "catalogue/search_index.h"
+#include "platform/background.h"
+#include "platform/memory.h"
 #include "text/unicode_text.h"
 
 namespace orbe {
@@ -129,6 +132,19 @@ bool search_prepared(const Catalogue& c) {
 }
 
 void clear_catalogue(Catalogue& c) {
+  // The pages of the large text blocks go back to the system on several threads first: freed by
+  // one thread, the texts of a list of a million long names take some 30 ms more.
+  struct Part {
+    char* data;
+    std::size_t size;
+  };
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  std::vector<Part> parts;
+  for (const TextBlock& block : CatalogueAccess::store(c).text.blocks)
+    if (block.size >= 2 * kPart)
+      for (std::size_t at = 0; at < block.size; at += kPart)
+        parts.push_back({block.bytes.get() + at, std::min(kPart, block.size - at)});
+  platform::parallel_for(parts.size(), [&](std::size_t i) { platform::discard_pages(parts[i].data, parts[i].size); });
   // Replaced rather than cleared, so that the memory of a large list goes back at once; the
   // current kind and category stay, as they do after a failed load.
   const MediaKind kind = c.kind();

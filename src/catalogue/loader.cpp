@@ -76,8 +76,8 @@ char* text_alloc(Build& b, std::size_t size) {
   TextArena& a = b.store.text;
   if (size > a.room) {
     const std::size_t block = std::max(a.block_size, size);
-    a.blocks.emplace_back(new char[block]);
-    a.cursor = a.blocks.back().get();
+    a.blocks.push_back({std::unique_ptr<char[]>(new char[block]), block});
+    a.cursor = a.blocks.back().bytes.get();
     a.room = block;
   }
   char* p = a.cursor;
@@ -96,8 +96,9 @@ std::string_view text_copy(Build& b, std::string_view text) {
 // A block of `size` bytes owned by b's text storage, apart from its current block. Nothing in it
 // is touched: pages never written take no memory.
 char* text_block(Build& b, std::size_t size) {
-  b.store.text.blocks.push_back(std::unique_ptr<char[]>(new char[std::max<std::size_t>(size, 1)]));
-  return b.store.text.blocks.back().get();
+  size = std::max<std::size_t>(size, 1);
+  b.store.text.blocks.push_back({std::unique_ptr<char[]>(new char[size]), size});
+  return b.store.text.blocks.back().bytes.get();
 }
 
 std::uint32_t category_of(CatalogueStore& s, std::string_view category) {
@@ -500,8 +501,7 @@ void join_pieces(Build& b, std::vector<PieceWork>& work, std::size_t count, bool
     for (std::size_t r = 0; r < count; ++r) place(r);
   }
   for (std::size_t r = 0; r < count; ++r)
-    for (std::unique_ptr<char[]>& block : work[r].parse->build.store.text.blocks)
-      b.store.text.blocks.push_back(std::move(block));
+    for (TextBlock& block : work[r].parse->build.store.text.blocks) b.store.text.blocks.push_back(std::move(block));
 }
 
 // The pieces of text[0, until): cut at the first place a piece may start after each equal share.

@@ -17,8 +17,13 @@ namespace orbe {
 
 // Append-only text storage in large blocks; a text never moves once written, so views into it
 // stay valid until the store is dropped.
+struct TextBlock {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+};
+
 struct TextArena {
-  std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<TextBlock> blocks;
   char* cursor = nullptr;
   std::size_t room = 0;        // bytes left after cursor in the current block
   std::size_t block_size = 0;  // size of the next block (set by the loader from the file size)

@@ -258,9 +258,11 @@ int run_catalog_tool(int argc, char** argv) {
   }
   write_result(catalogue, status, options->summary);
 
-  // Releasing a catalogue of a million entries takes longer than the process exit does.
+  // The output is out before the catalogue is released (on several threads, which is faster than
+  // the system's taking its memory back at the exit); nothing else is destroyed.
   std::fflush(stdout);
   const int exit_status = std::ferror(stdout) ? 1 : 0;
+  clear_catalogue(catalogue);
   std::_Exit(exit_status);
 }
 
