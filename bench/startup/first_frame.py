@@ -93,7 +93,7 @@ def one_run(binary: str, playlist: str) -> dict:
                 s.key("ctrl+a")  # selected first: one key is timed, as for the characters
                 time.sleep(0.2)
                 t = time.perf_counter()
-                s.xdotool("key", "BackSpace")
+                s.xdotool("key", "--delay", "1", "BackSpace")
                 out["erase"] = (wait(s, lambda st: st["search"] == "") - t) * 1000
                 continue
             # All but the last character typed first; the last one is timed.

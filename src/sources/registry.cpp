@@ -14,6 +14,7 @@
 #include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/private_files.h"
+#include "platform/process.h"
 #include "platform/run_lock.h"
 #include "sources/cache.h"
 #include "sources/leftovers.h"
@@ -362,10 +363,11 @@ RegistryOpening open_registry(bool at_start_up) {
       // The readable lines load; the file itself, which may be the user's own work, is kept aside.
       const auto aside = move_aside(file_behind_links(path));
       if (aside) {
-        save_registry(opening.entries);
+        const auto failure = save_registry(opening.entries);
         notices.push_back("O registro tinha " + std::to_string(unreadable_lines) +
                           " linha(s) que não são texto UTF-8 e foram ignoradas; o arquivo original foi guardado em " +
                           platform::path_to_text(*aside) + ".");
+        if (failure) notices.push_back(*failure);
       } else {
         notices.push_back("O registro tem " + std::to_string(unreadable_lines) +
                           " linha(s) que não são texto UTF-8 e foram ignoradas; o arquivo não pôde ser posto de "
@@ -393,13 +395,16 @@ RegistryOpening open_registry(bool at_start_up) {
   const auto status = std::filesystem::status(seed, ec);
   if (ec || !std::filesystem::exists(status)) return opening;
   opening.entries.push_back(PlaylistEntry{"Lista Principal", platform::path_to_text(seed), std::nullopt, {}});
-  save_registry(opening.entries);
+  if (auto failure = save_registry(opening.entries)) opening.notice += (opening.notice.empty() ? "" : " ") + *failure;
   return opening;
 }
 
 std::optional<std::string> save_registry(const std::vector<PlaylistEntry>& entries) {
   const auto path = file_behind_links(registry_file_path());
-  if (!set_aside_unreadable(path)) return std::nullopt;
+  constexpr std::string_view kNotSaved = "O registro de listas não foi salvo: ";
+  if (!set_aside_unreadable(path))
+    return std::string(kNotSaved) +
+           "o arquivo atual tem linhas que não são texto UTF-8 e não pôde ser posto de lado, e não será sobrescrito.";
   auto text = serialise_registry(entries, key_folder());
   if (auto* entry = std::get_if<const PlaylistEntry*>(&text))
     return "O registro de listas não foi salvo: o endereço de '" + (*entry)->name +
@@ -410,12 +415,13 @@ std::optional<std::string> save_registry(const std::vector<PlaylistEntry>& entri
   // Private (0600) from its creation: the file holds the sealed addresses.
   if (!platform::write_file_durably(temp, std::get<std::string>(text))) {
     std::filesystem::remove(temp, ec);
-    return std::nullopt;
+    return std::string(kNotSaved) + "não foi possível gravar em " + platform::path_to_text(path.parent_path()) + ".";
   }
   std::filesystem::rename(temp, path, ec);
   if (ec) {
+    const std::string reason = platform::os_error_description(ec.value());
     std::filesystem::remove(temp, ec);
-    return std::nullopt;
+    return std::string(kNotSaved) + platform::path_to_text(path) + " não pôde ser substituído: " + reason + ".";
   }
   platform::sync_folder(path.parent_path());
   return std::nullopt;

@@ -29,8 +29,8 @@ struct RegistryOpening {
 RegistryOpening open_registry(bool at_start_up);
 // Replaces the registry file atomically (through a symbolic link: the file it names, beside
 // itself); a file there that is not readable UTF-8 is first moved aside. When an address cannot
-// be protected nothing is written and the Portuguese message says so; other write errors are
-// ignored (the next change writes again).
+// be protected, or the file cannot be written or replaced, the old file stays and the Portuguese
+// message says why (the entries stay in this window, and the next change writes them again).
 std::optional<std::string> save_registry(const std::vector<PlaylistEntry>& entries);
 
 // Registers (or updates by path) and selects the entry. Refused, with the reason in add_error and

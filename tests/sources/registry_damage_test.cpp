@@ -273,6 +273,22 @@ TEST_F(RegistryTrust, ARegistryBehindASymbolicLinkKeepsTheLink) {
   EXPECT_EQ(listing(folders.app_folder()), (std::vector<std::string>{"playlists.lock", "playlists.txt", "secret.key"}));
 }
 
+// A registry that cannot be written (here its link names a folder that is gone) says so where the
+// user sees it; the list added stays in this window and nothing is reported as saved.
+TEST_F(RegistryTrust, ARegistryThatCannotBeWrittenSaysSo) {
+  const fs::path gone = folders.root / "pendrive" / "orbe";
+  fs::create_directories(folders.app_folder());
+  fs::create_symlink(gone / "playlists.txt", folders.registry());
+
+  EXPECT_EQ(save_registry({{"Nova", "/b.m3u", std::nullopt}}),
+            "O registro de listas não foi salvo: não foi possível gravar em " + gone.string() + ".");
+  EXPECT_TRUE(add_or_update_playlist(app, "Local nova", list_file("local.m3u"), std::nullopt));
+  EXPECT_EQ(app.status_text, "O registro de listas não foi salvo: não foi possível gravar em " + gone.string() + ".");
+  ASSERT_EQ(app.playlists.size(), 1u);
+  EXPECT_EQ(app.playlists[0].name, "Local nova");
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 #endif
 
 }  // namespace
