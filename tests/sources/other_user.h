@@ -38,6 +38,16 @@ inline std::optional<std::string> run_as_other_user(std::vector<std::string> arg
   return done->output;
 }
 
+// A copy, in `folder` (which the other user can enter), of a program of the build, for the other
+// user to run: the build itself may lie in a folder only root can enter, as a checkout in a
+// private temporary folder does.
+inline std::string copy_for_other_user(const std::filesystem::path& program, const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / program.filename();
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  return copy.string();
+}
+
 // Whether the other user can read the file (a real `cat` run as that user).
 inline bool other_user_reads(const std::filesystem::path& file) {
   return run_as_other_user({"cat", file.string()}).has_value();

@@ -145,8 +145,9 @@ struct OtherUsersFolders {
     }
   }
   std::optional<std::string> fetch(const std::string& address, const fs::path& destination) const {
-    return run_as_other_user(
-        {"env", "XDG_CONFIG_HOME=" + roaming.string(), ORBE_FETCH_HELPER, address, destination.string()});
+    return run_as_other_user({"env", "XDG_CONFIG_HOME=" + roaming.string(),
+                              testing_support::copy_for_other_user(ORBE_FETCH_HELPER, folders.root.path()), address,
+                              destination.string()});
   }
   std::vector<std::string> listing(const fs::path& folder) const {
     std::vector<std::string> names;
@@ -194,8 +195,9 @@ TEST(PrivateFiles, AKeyItsOwnerCannotReadIsSetAsideToo) {
   // One start-up of the other user's Orbe (the registry editor with nothing to do).
   const fs::path go = other.folders.root / "ja";
   write_file(go, "");
-  EXPECT_TRUE(
-      run_as_other_user({"env", "XDG_CONFIG_HOME=" + other.roaming.string(), ORBE_REGISTRY_EDITOR, go.string()}));
+  EXPECT_TRUE(run_as_other_user({"env", "XDG_CONFIG_HOME=" + other.roaming.string(),
+                                 testing_support::copy_for_other_user(ORBE_REGISTRY_EDITOR, other.folders.root.path()),
+                                 go.string()}));
   const fs::path aside = other.app / "secret.key.danificada-1";
   ASSERT_TRUE(fs::exists(aside));
   EXPECT_EQ(mode_of(aside), 0u);
