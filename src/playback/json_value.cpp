@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/utf8.h"
+#include "text/json_text.h"
 
 namespace orbe {
 
@@ -208,22 +209,8 @@ std::optional<JsonValue> parse_json(std::string_view text) {
 }
 
 std::string json_quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"') {
-      out += "\\\"";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out.push_back(ch);
-    }
-  }
-  out.push_back('"');
+  std::string out;
+  append_json_string(out, text);
   return out;
 }
 

@@ -5,47 +5,15 @@
 
 #include "imgui.h"
 #include "platform/folders.h"
+#include "text/json_text.h"
 
 namespace orbe {
 
 namespace {
 
-void json_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 void field(std::string& out, const char* name) {
   if (out.size() > 1) out.push_back(',');
-  json_string(out, name);
+  append_json_string(out, name);
   out.push_back(':');
 }
 
@@ -54,7 +22,7 @@ void field(std::string& out, const char* name) {
 std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   std::string out = "{";
   field(out, "status");
-  json_string(out, app.status_text);
+  append_json_string(out, app.status_text);
   field(out, "full_screen");
   out += app.full_screen ? "true" : "false";
   field(out, "full_screen_window");
@@ -70,7 +38,7 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   field(out, "filtered");
   out += std::to_string(app.catalogue.filtered().size());
   field(out, "search");
-  json_string(out, app.search_text);
+  append_json_string(out, app.search_text);
   field(out, "selected_item");
   out += app.selected_item ? std::to_string(*app.selected_item) : "null";
   field(out, "playing_item");
@@ -78,14 +46,14 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   field(out, "panel_pinned");
   out += app.panel_pinned ? "true" : "false";
   field(out, "add_name");
-  json_string(out, app.add_name);
+  append_json_string(out, app.add_name);
   field(out, "m3u_url");
-  json_string(out, app.m3u_url);
+  append_json_string(out, app.m3u_url);
   field(out, "show_add_window");
   out += app.show_add_window ? "true" : "false";
   field(out, "add_error");
   if (app.add_error)
-    json_string(out, *app.add_error);
+    append_json_string(out, *app.add_error);
   else
     out += "null";
   field(out, "player");
@@ -94,7 +62,7 @@ std::string state_summary(const PlayerApp& app, const WindowFacts& window) {
   out += std::to_string(app.attempt);
   field(out, "player_error");
   if (app.player_error)
-    json_string(out, *app.player_error);
+    append_json_string(out, *app.player_error);
   else
     out += "null";
   field(out, "video_host");
@@ -138,7 +106,7 @@ std::string widgets_summary(const ItemRecorder& recorder) {
     if (item.label.empty()) continue;
     if (out.size() > 1) out.push_back(',');
     out.push_back('[');
-    json_string(out, item.label);
+    append_json_string(out, item.label);
     for (const float v : {item.min.x, item.min.y, item.max.x - item.min.x, item.max.y - item.min.y})
       out += "," + std::to_string(static_cast<int>(v));
     out.push_back(']');

@@ -19,6 +19,7 @@
 
 #include "catalogue/operations.h"
 #include "platform/folders.h"
+#include "text/json_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -130,46 +131,8 @@ void raw(JsonOut& out, std::string_view text) {
 void number(JsonOut& out, std::size_t n) { raw(out, std::to_string(n)); }
 
 void string(JsonOut& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string& b = out.buffer;
-  b.push_back('"');
-  std::size_t plain = 0;  // start of the run of bytes that need no escape
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    b.append(text.substr(plain, i - plain));
-    plain = i + 1;
-    switch (c) {
-      case '"':
-        b.append("\\\"");
-        break;
-      case '\\':
-        b.append("\\\\");
-        break;
-      case '\n':
-        b.append("\\n");
-        break;
-      case '\r':
-        b.append("\\r");
-        break;
-      case '\t':
-        b.append("\\t");
-        break;
-      case '\b':
-        b.append("\\b");
-        break;
-      case '\f':
-        b.append("\\f");
-        break;
-      default:
-        b.append("\\u00");
-        b.push_back(kHex[c >> 4]);
-        b.push_back(kHex[c & 0xF]);
-    }
-  }
-  b.append(text.substr(plain));
-  b.push_back('"');
-  if (b.size() >= (std::size_t{1} << 20)) flush(out);
+  append_json_string(out.buffer, text);
+  if (out.buffer.size() >= (std::size_t{1} << 20)) flush(out);
 }
 
 void write_result(const Catalogue& catalogue, const std::string& status, bool summary) {
