@@ -1,17 +1,20 @@
 # Dear ImGui (and, for Windows, GLFW) are compiled from the Debian source packages that
 # tools/setup.sh unpacks into third_party/.
+
+# Stops the configuration when a source package tools/setup.sh unpacks is not there.
+function(orbe_require_sources what dir marker package)
+  if(NOT EXISTS "${dir}/${marker}")
+    message(FATAL_ERROR "${what} sources not found in ${dir}: run tools/setup.sh first "
+                        "(it fetches the Debian source package ${package}).")
+  endif()
+endfunction()
+
 set(IMGUI_DIR "${ORBE_THIRD_PARTY}/imgui")
-if(NOT EXISTS "${IMGUI_DIR}/imgui.h")
-  message(FATAL_ERROR "Dear ImGui sources not found in ${IMGUI_DIR}: run tools/setup.sh first "
-                      "(it fetches the Debian source package 'imgui' 1.92.2b+ds-1).")
-endif()
+orbe_require_sources("Dear ImGui" "${IMGUI_DIR}" "imgui.h" "'imgui' 1.92.2b+ds-1")
 
 if(WIN32)
   set(GLFW_DIR "${ORBE_THIRD_PARTY}/glfw")
-  if(NOT EXISTS "${GLFW_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "GLFW sources not found in ${GLFW_DIR}: run tools/setup.sh first "
-                        "(it fetches the Debian source package 'glfw3' 3.4).")
-  endif()
+  orbe_require_sources("GLFW" "${GLFW_DIR}" "CMakeLists.txt" "'glfw3' 3.4")
   set(GLFW_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
   set(GLFW_BUILD_TESTS OFF CACHE BOOL "" FORCE)
   set(GLFW_BUILD_DOCS OFF CACHE BOOL "" FORCE)
@@ -74,10 +77,7 @@ endif()
 # from the library's C files and the Unicode tables that ship generated with it.
 if(WIN32)
   set(FRIBIDI_DIR "${ORBE_THIRD_PARTY}/fribidi")
-  if(NOT EXISTS "${FRIBIDI_DIR}/lib/fribidi.h")
-    message(FATAL_ERROR "FriBidi sources not found in ${FRIBIDI_DIR}: run tools/setup.sh first "
-                        "(it fetches the Debian source package 'fribidi' 1.0.x).")
-  endif()
+  orbe_require_sources("FriBidi" "${FRIBIDI_DIR}" "lib/fribidi.h" "'fribidi' 1.0.x")
   file(STRINGS "${FRIBIDI_DIR}/meson.build" fribidi_version_line REGEX "version: '[0-9]+\\.[0-9]+\\.[0-9]+'" LIMIT_COUNT 1)
   string(REGEX MATCH "([0-9]+)\\.([0-9]+)\\.([0-9]+)" FRIBIDI_VERSION "${fribidi_version_line}")
   set(FRIBIDI_MAJOR_VERSION ${CMAKE_MATCH_1})
@@ -115,10 +115,7 @@ endif()
 # built without its optional libraries (Segoe UI Emoji's layered glyphs need none of them).
 if(WIN32)
   set(FREETYPE_DIR "${ORBE_THIRD_PARTY}/freetype")
-  if(NOT EXISTS "${FREETYPE_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "FreeType sources not found in ${FREETYPE_DIR}: run tools/setup.sh first "
-                        "(it fetches the Debian source package 'freetype' 2.13 or later).")
-  endif()
+  orbe_require_sources("FreeType" "${FREETYPE_DIR}" "CMakeLists.txt" "'freetype' 2.13 or later")
   foreach(dep ZLIB BZIP2 PNG HARFBUZZ BROTLI)
     set(FT_DISABLE_${dep} ON CACHE BOOL "" FORCE)
   endforeach()
