@@ -86,12 +86,7 @@ bool FakeIpcServer::read() {
     if (!ok && GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(s.pipe, &overlapped, &n, TRUE);
     CloseHandle(overlapped.hEvent);
     if (!ok) return false;
-    partial_.append(chunk.data(), n);
-    std::size_t end = 0;
-    while ((end = partial_.find('\n')) != std::string::npos) {
-      received.push_back(partial_.substr(0, end));
-      partial_.erase(0, end + 1);
-    }
+    take_lines(std::string_view(chunk.data(), n));
   }
 }
 
@@ -167,12 +162,7 @@ bool FakeIpcServer::read() {
     const ssize_t n = ::recv(s.client, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n == 0) return false;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    partial_.append(buffer, static_cast<std::size_t>(n));
-    std::size_t end = 0;
-    while ((end = partial_.find('\n')) != std::string::npos) {
-      received.push_back(partial_.substr(0, end));
-      partial_.erase(0, end + 1);
-    }
+    take_lines(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
 }
 
@@ -200,3 +190,12 @@ void FakeIpcServer::drop_client() {
 }
 
 #endif
+
+void FakeIpcServer::take_lines(std::string_view bytes) {
+  partial_.append(bytes);
+  std::size_t end = 0;
+  while ((end = partial_.find('\n')) != std::string::npos) {
+    received.push_back(partial_.substr(0, end));
+    partial_.erase(0, end + 1);
+  }
+}

@@ -28,6 +28,8 @@ class FakeIpcServer {
   std::vector<std::string> received;
 
  private:
+  // Appends what was read and moves each complete line to `received`.
+  void take_lines(std::string_view bytes);
   struct System;
   std::unique_ptr<System> system_;
   std::string partial_;
