@@ -587,7 +587,8 @@ std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse&
                                              const std::function<bool()>& enough = {}) {
   std::size_t capacity = kReadPiece;
   std::unique_ptr<char[]> buffer(new char[capacity]);
-  std::size_t carried = 0;  // bytes of an unfinished line at the front of the buffer
+  std::size_t carried = 0;   // bytes of an unfinished line at the front of the buffer
+  std::uint64_t offset = 0;  // in the file, of the next byte to read
   for (;;) {
     if (carried == capacity) {  // a line longer than the buffer
       std::unique_ptr<char[]> bigger(new char[capacity * 2]);
@@ -596,7 +597,9 @@ std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse&
       capacity *= 2;
     }
     std::size_t got = 0;
-    if (auto error = platform::read_piece(file, buffer.get() + carried, capacity - carried, got)) return error;
+    if (auto error = platform::read_piece_at(file, offset, buffer.get() + carried, capacity - carried, got))
+      return error;
+    offset += got;
     if (got == 0) {
       feed(p, std::string_view(buffer.get(), carried));
       return std::nullopt;
@@ -614,9 +617,6 @@ std::optional<std::string> read_in_one_piece(platform::PieceReader& file, Parse&
   }
 }
 
-// Reads the file in batches and parses each batch in pieces on several threads, the next batch
-// being read meanwhile. Sets `hls` (and parses nothing more) when the text needs one piece. On
-// failure, the system's description.
 // A batch is read in this many parts at once: the system's copying of the file's pages is work for
 // several threads too.
 constexpr std::size_t kReadParts = 4;
@@ -640,6 +640,9 @@ void read_part(platform::PieceReader& file, ReadPart& part) {
   }
 }
 
+// Reads the file in batches and parses each batch in pieces on several threads, the next batch
+// being read and the one before joined meanwhile. Sets `hls` (and parses nothing more) when the
+// text needs one piece. On failure, the system's description.
 std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p, bool& hls) {
   std::size_t capacity = std::max<std::size_t>(piece_sizes().batch, 1);
   std::unique_ptr<char[]> current(new char[capacity]);
@@ -714,8 +717,6 @@ std::optional<std::string> read_in_pieces(platform::PieceReader& file, Parse& p,
       std::memcpy(next.get(), current.get() + until, filled - until);
       plan(next.get(), filled - until);
       for (ReadPart& part : parts) beside.emplace_back([&file, &part] { read_part(file, part); });
-    } else {
-      parts.clear();
     }
     if (parsed != 0)
       beside.emplace_back(

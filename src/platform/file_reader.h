@@ -1,6 +1,6 @@
 #pragma once
 // Reading a file in pieces (a playlist is read this way), with the system's own error texts, and
-// a file's name as text for messages. POSIX: open/read/pread. Win32: CreateFileW/ReadFile.
+// a file's name as text for messages. POSIX: open/pread. Win32: CreateFileW/ReadFile.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,13 +27,9 @@ inline constexpr const char* kNotARegularFile = "não é um arquivo comum";
 // else. On failure, the system's description: "<message> (os error N)", or kNotARegularFile.
 std::optional<std::string> open_for_pieces(const std::filesystem::path& path, PieceReader& file);
 
-// Reads up to `size` bytes into `buffer`; stores the count (0 at the end of the file). On
-// failure, the system's description.
-std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count);
-
-// Reads up to `size` bytes from the file's byte `offset` on, leaving the position of read_piece
-// alone; several threads may read one file so at once. Stores the count (0 at the end of the
-// file). On failure, the system's description.
+// Reads up to `size` bytes from the file's byte `offset` on into `buffer`; several threads may read
+// one file so at once. Stores the count (0 at the end of the file). On failure, the system's
+// description.
 std::optional<std::string> read_piece_at(PieceReader& file, std::uint64_t offset, char* buffer, std::size_t size,
                                          std::size_t& count);
 

@@ -35,17 +35,6 @@ std::optional<std::string> open_for_pieces(const std::filesystem::path& path, Pi
   return std::nullopt;
 }
 
-std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count) {
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, size);
-    if (got >= 0) {
-      count = static_cast<std::size_t>(got);
-      return std::nullopt;
-    }
-    if (errno != EINTR) return os_error_description(errno);
-  }
-}
-
 std::optional<std::string> read_piece_at(PieceReader& file, std::uint64_t offset, char* buffer, std::size_t size,
                                          std::size_t& count) {
   for (;;) {

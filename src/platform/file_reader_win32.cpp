@@ -23,21 +23,6 @@ std::optional<std::string> open_for_pieces(const std::filesystem::path& path, Pi
   return std::nullopt;
 }
 
-std::optional<std::string> read_piece(PieceReader& file, char* buffer, std::size_t size, std::size_t& count) {
-  const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-  DWORD got = 0;
-  if (!ReadFile(static_cast<HANDLE>(file.handle), buffer, want, &got, nullptr)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-      count = 0;
-      return std::nullopt;
-    }
-    return os_error_description(static_cast<int>(error));
-  }
-  count = got;
-  return std::nullopt;
-}
-
 std::optional<std::string> read_piece_at(PieceReader& file, std::uint64_t offset, char* buffer, std::size_t size,
                                          std::size_t& count) {
   // On a handle opened for synchronous reading, the offset in OVERLAPPED says where to read.

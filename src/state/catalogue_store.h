@@ -15,13 +15,14 @@
 
 namespace orbe {
 
-// Append-only text storage in large blocks; a text never moves once written, so views into it
-// stay valid until the store is dropped.
+// One block of text storage and its size.
 struct TextBlock {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
 };
 
+// Append-only text storage in large blocks; a text never moves once written, so views into it
+// stay valid until the store is dropped.
 struct TextArena {
   std::vector<TextBlock> blocks;
   char* cursor = nullptr;
